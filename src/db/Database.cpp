@@ -1,0 +1,683 @@
+#include "db/Database.h"
+
+#include "db/SqlDialect.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <cctype>
+
+DbError::DbError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+// ---------------------------------------------------------------- strings
+
+QString mainConnectionString(const QString &runPath)
+{
+    return fileConnectionString(runPath + QStringLiteral("Data/EPData.ini"));
+}
+
+QString fileConnectionString(const QString &filePath)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";Data Source=") + filePath
+           + QStringLiteral(";Persist Security Info=True");
+}
+
+QString databasePathFromConnectionString(const QString &cs)
+{
+    static const QString key = QStringLiteral("Data Source=");
+    const int start = int(cs.indexOf(key, 0, Qt::CaseInsensitive));
+    if (start < 0)
+        return {};
+    const int from = start + int(key.size());
+    // The path is inserted unquoted and may itself contain ';' — prefer the
+    // known trailing option as the end marker.
+    int end = int(cs.indexOf(QStringLiteral(";Persist Security Info"), from, Qt::CaseInsensitive));
+    if (end < 0)
+        end = int(cs.indexOf(u';', from));
+    if (end < 0)
+        end = int(cs.size());
+    return cs.mid(from, end - from).trimmed();
+}
+
+// ---------------------------------------------------------------- values
+
+QString sqlValueToText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return QString::number(v.toLongLong());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+qint64 sqlValueToInt(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return v.toLongLong();
+    case QMetaType::Double:
+        return qint64(v.toDouble());
+    default: {
+        const QString s = v.toString().trimmed();
+        bool ok = false;
+        const qint64 i = s.toLongLong(&ok);
+        if (ok)
+            return i;
+        const double d = s.toDouble(&ok);
+        return ok ? qint64(d) : 0;
+    }
+    }
+}
+
+double sqlValueToDouble(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+// ---------------------------------------------------------------- DbQuery
+
+DbQuery::DbQuery(QStringList fieldNames, QVector<QVector<QVariant>> rows)
+    : m_fields(std::move(fieldNames)), m_rows(std::move(rows))
+{
+}
+
+int DbQuery::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant DbQuery::value(int field) const
+{
+    if (m_pos < 0 || m_pos >= m_rows.size())
+        throw DbError(QStringLiteral("No current record."));
+    if (field < 0 || field >= m_fields.size())
+        throw DbError(QStringLiteral("Field index %1 out of range.").arg(field));
+    return m_rows.at(m_pos).at(field);
+}
+
+QVariant DbQuery::value(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw DbError(QStringLiteral("Field '%1' not found.").arg(field));
+    return value(i);
+}
+
+QString DbQuery::text(int row, int field) const
+{
+    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_fields.size())
+        throw DbError(QStringLiteral("Cell %1,%2 out of range.").arg(row).arg(field));
+    return sqlValueToText(m_rows.at(row).at(field));
+}
+
+QString DbQuery::text(int row, const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw DbError(QStringLiteral("Field '%1' not found.").arg(field));
+    return text(row, i);
+}
+
+// ---------------------------------------------------------------- functions
+
+namespace {
+
+QString argText(sqlite3_value *v)
+{
+    const unsigned char *t = sqlite3_value_text(v);
+    return t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_value_bytes(v)) : QString();
+}
+
+void sqlUcase(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out = argText(argv[0]).toUpper().toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void sqlVal(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return;
+    case SQLITE_INTEGER:
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    case SQLITE_FLOAT:
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+        return;
+    default:
+        sqlite3_result_double(ctx, leadingNumberValue(argText(argv[0])));
+    }
+}
+
+void sqlCdate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString d = normalizeDateText(argText(argv[0]));
+    if (d.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out = d.toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql, const SqlParams &params) : m_db(db)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (!m_stmt)
+            throw DbError(QStringLiteral("Empty statement."));
+        // One statement per call: refuse anything but blanks and ';' after it.
+        for (const char *p = tail; p && *p; ++p) {
+            if (*p != ';' && !std::isspace(static_cast<unsigned char>(*p))) {
+                sqlite3_finalize(m_stmt);
+                m_stmt = nullptr;
+                throw DbError(QStringLiteral("Only one statement may be run at a time."));
+            }
+        }
+        bind(params);
+    }
+    ~Statement()
+    {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+    }
+    sqlite3_stmt *get() const { return m_stmt; }
+
+    // SQLITE_ROW or SQLITE_DONE; raises on errors.
+    int step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return rc;
+    }
+
+private:
+    static QString bare(const QString &name)
+    {
+        return (name.startsWith(u':') || name.startsWith(u'@') || name.startsWith(u'$')) ? name.mid(1)
+                                                                                          : name;
+    }
+
+    void bindOne(int index, const QVariant &v)
+    {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, index);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
+                rc = sqlite3_bind_text(m_stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDate: {
+                const QByteArray t = v.toDate().startOfDay().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
+                rc = sqlite3_bind_text(m_stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+
+    void bind(const SqlParams &params)
+    {
+        const int count = sqlite3_bind_parameter_count(m_stmt);
+        int positional = 0;
+        for (int i = 1; i <= count; ++i) {
+            const char *raw = sqlite3_bind_parameter_name(m_stmt, i);
+            if (!raw || raw[0] == '?') {
+                // "?" parameters take the unnamed values in order.
+                int seen = 0;
+                bool bound = false;
+                for (const auto &p : params) {
+                    if (!p.first.isEmpty())
+                        continue;
+                    if (seen++ == positional) {
+                        bindOne(i, p.second);
+                        bound = true;
+                        break;
+                    }
+                }
+                if (!bound)
+                    throw DbError(QStringLiteral("No value given for parameter %1.").arg(i));
+                ++positional;
+                continue;
+            }
+            const QString name = bare(QString::fromUtf8(raw));
+            bool bound = false;
+            for (const auto &p : params) {
+                if (!p.first.isEmpty() && bare(p.first).compare(name, Qt::CaseInsensitive) == 0) {
+                    bindOne(i, p.second);
+                    bound = true;
+                    break;
+                }
+            }
+            if (!bound)
+                throw DbError(QStringLiteral("No value given for parameter :%1.").arg(name));
+        }
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+QVariant columnValue(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
+                                   sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant();
+    }
+}
+
+SqlParams mergeParams(const SqlParams &given, const SqlParams &added)
+{
+    if (added.isEmpty())
+        return given;
+    SqlParams all = given;
+    all.append(added);
+    return all;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- DbConnection
+
+DbConnection::DbConnection(const QString &connectionString) : m_connectionString(connectionString) {}
+
+DbConnection::~DbConnection() { close(); }
+
+void DbConnection::ensureConnectionString(const QString &cs)
+{
+    if (m_connectionString.isEmpty())
+        m_connectionString = cs;
+}
+
+void DbConnection::setConnectionString(const QString &cs)
+{
+    if (cs != m_connectionString)
+        close();
+    m_connectionString = cs;
+}
+
+QString DbConnection::databasePath() const { return databasePathFromConnectionString(m_connectionString); }
+
+void DbConnection::open(bool create)
+{
+    if (m_db)
+        return;
+    const QString path = databasePath();
+    if (path.isEmpty())
+        throw DbError(QStringLiteral("No database file given in the connection string."));
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DbError(msg + QStringLiteral(" (") + path + QStringLiteral(")"));
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, 5000);
+    // Several windows keep connections of their own: readers must not block the writer.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    const int fflags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "ucase", 1, fflags, nullptr, sqlUcase, nullptr, nullptr);
+    sqlite3_create_function(db, "val", 1, fflags, nullptr, sqlVal, nullptr, nullptr);
+    sqlite3_create_function(db, "cdate", 1, fflags, nullptr, sqlCdate, nullptr, nullptr);
+    m_db = db;
+}
+
+void DbConnection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_savepointDepth = 0;
+    }
+}
+
+sqlite3 *DbConnection::handle()
+{
+    open();
+    return m_db;
+}
+
+int DbConnection::exec(const QString &sql, const SqlParams &params)
+{
+    open();
+    const TranslatedSql t = translateDialect(sql);
+    Statement st(m_db, t.sql, mergeParams(params, t.params));
+    while (st.step() == SQLITE_ROW) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+DbQuery DbConnection::query(const QString &sql, const SqlParams &params)
+{
+    open();
+    const TranslatedSql t = translateDialect(sql);
+    Statement st(m_db, t.sql, mergeParams(params, t.params));
+    const int cols = sqlite3_column_count(st.get());
+    QStringList names;
+    names.reserve(cols);
+    for (int i = 0; i < cols; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+    QVector<QVector<QVariant>> rows;
+    while (st.step() == SQLITE_ROW) {
+        QVector<QVariant> row(cols);
+        for (int i = 0; i < cols; ++i)
+            row[i] = columnValue(st.get(), i);
+        rows.append(std::move(row));
+    }
+    return DbQuery(std::move(names), std::move(rows));
+}
+
+QString DbConnection::scalarText(const QString &sql, const SqlParams &params)
+{
+    const DbQuery q = query(sql, params);
+    if (q.isEmpty() || q.fieldCount() == 0)
+        return {};
+    return q.text(0, 0);
+}
+
+qint64 DbConnection::lastInsertRowId()
+{
+    open();
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+bool DbConnection::isPlainName(const QString &name)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^[A-Za-z_\x{3400}-\x{9fff}][A-Za-z0-9_\x{3400}-\x{9fff}]*$)"));
+    return re.match(name).hasMatch();
+}
+
+QString DbConnection::checkedName(const QString &name)
+{
+    if (!isPlainName(name))
+        throw DbError(QStringLiteral("Invalid table or column name: %1").arg(name));
+    return name;
+}
+
+QStringList DbConnection::columnNames(const QString &table)
+{
+    const DbQuery q = query(QStringLiteral("SELECT name FROM pragma_table_info(:t)"), {{"t", table}});
+    QStringList out;
+    for (int i = 0; i < q.recordCount(); ++i)
+        out << q.text(i, 0);
+    return out;
+}
+
+bool DbConnection::tableExists(const QString &table)
+{
+    return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = :t COLLATE NOCASE"),
+                  {{"t", table}})
+                .isEmpty();
+}
+
+bool DbConnection::columnExists(const QString &table, const QString &column)
+{
+    for (const QString &c : columnNames(table))
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- DbTransaction
+
+DbTransaction::DbTransaction(DbConnection &conn) : m_conn(conn)
+{
+    m_name = QStringLiteral("sp%1").arg(++m_conn.m_savepointDepth);
+    try {
+        m_conn.exec(QStringLiteral("SAVEPOINT ") + m_name);
+    } catch (...) {
+        --m_conn.m_savepointDepth;
+        throw;
+    }
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void DbTransaction::commit()
+{
+    if (m_done)
+        return;
+    m_conn.exec(QStringLiteral("RELEASE ") + m_name);
+    m_done = true;
+    --m_conn.m_savepointDepth;
+}
+
+void DbTransaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    --m_conn.m_savepointDepth;
+    if (!m_conn.isOpen())
+        return;
+    m_conn.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+    m_conn.exec(QStringLiteral("RELEASE ") + m_name);
+}
+
+// ---------------------------------------------------------------- DbRowSet
+
+namespace {
+const QString kRowIdField = QStringLiteral("__rowid__");
+}
+
+DbRowSet::DbRowSet(DbConnection &conn, const QString &table, const QString &whereSql, const SqlParams &params)
+    : m_conn(conn), m_table(DbConnection::checkedName(table))
+{
+    m_columns = m_conn.columnNames(m_table);
+    if (m_columns.isEmpty())
+        throw DbError(QStringLiteral("no such table: %1").arg(table));
+    QString sql = QStringLiteral("SELECT rowid AS ") + kRowIdField + QStringLiteral(", * FROM ") + m_table;
+    if (!whereSql.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + whereSql;
+    m_query = m_conn.query(sql, params);
+}
+
+QVariant DbRowSet::value(const QString &field) const
+{
+    for (const auto &p : m_pending)
+        if (p.first.compare(field, Qt::CaseInsensitive) == 0)
+            return p.second;
+    if (m_mode == Mode::Append) {
+        if (m_query.fieldIndex(field) < 0)
+            throw DbError(QStringLiteral("Field '%1' not found.").arg(field));
+        return {};
+    }
+    return m_query.value(field);
+}
+
+void DbRowSet::append()
+{
+    m_pending.clear();
+    m_mode = Mode::Append;
+}
+
+void DbRowSet::edit()
+{
+    if (m_query.eof() || m_query.bof())
+        throw DbError(QStringLiteral("No current record."));
+    m_pending.clear();
+    m_mode = Mode::Edit;
+}
+
+void DbRowSet::setField(const QString &field, const QVariant &value)
+{
+    if (m_mode == Mode::Browse)
+        throw DbError(QStringLiteral("The row set is not in append or edit mode."));
+    QString column;
+    for (const QString &c : m_columns)
+        if (c.compare(field, Qt::CaseInsensitive) == 0)
+            column = c;
+    if (column.isEmpty())
+        throw DbError(QStringLiteral("Field '%1' not found.").arg(field));
+    for (auto &p : m_pending)
+        if (p.first == column) {
+            p.second = value;
+            return;
+        }
+    m_pending.append({column, value});
+}
+
+void DbRowSet::post()
+{
+    if (m_mode == Mode::Browse)
+        return;
+    SqlParams params;
+    QStringList names;
+    for (int i = 0; i < m_pending.size(); ++i) {
+        names << m_pending.at(i).first;
+        params.append({QStringLiteral("p%1").arg(i), m_pending.at(i).second});
+    }
+    qint64 rowid = -1;
+    if (m_mode == Mode::Append) {
+        QString sql;
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList holders;
+            for (int i = 0; i < names.size(); ++i)
+                holders << QStringLiteral(":p%1").arg(i);
+            sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + names.join(u',')
+                  + QStringLiteral(") VALUES (") + holders.join(u',') + QStringLiteral(")");
+        }
+        m_conn.exec(sql, params);
+        rowid = m_conn.lastInsertRowId();
+    } else {
+        rowid = sqlValueToInt(m_query.value(0));
+        if (!names.isEmpty()) {
+            QStringList sets;
+            for (int i = 0; i < names.size(); ++i)
+                sets << names.at(i) + QStringLiteral("=:p") + QString::number(i);
+            params.append({QStringLiteral("rid"), rowid});
+            m_conn.exec(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(u',')
+                            + QStringLiteral(" WHERE rowid=:rid"),
+                        params);
+        }
+    }
+    m_lastRowId = rowid;
+    m_pending.clear();
+    const Mode was = m_mode;
+    m_mode = Mode::Browse;
+    reloadRow(was == Mode::Append ? -rowid - 1 : rowid);
+}
+
+void DbRowSet::cancel()
+{
+    m_pending.clear();
+    m_mode = Mode::Browse;
+}
+
+// rowid >= 0: refresh the current row; negative: a new row (-rowid-1) is appended.
+void DbRowSet::reloadRow(qint64 code)
+{
+    const bool appended = code < 0;
+    const qint64 rowid = appended ? -code - 1 : code;
+    const DbQuery fresh = m_conn.query(QStringLiteral("SELECT rowid AS ") + kRowIdField
+                                           + QStringLiteral(", * FROM ") + m_table
+                                           + QStringLiteral(" WHERE rowid=:rid"),
+                                       {{"rid", rowid}});
+    if (fresh.isEmpty())
+        return;
+    QVector<QVector<QVariant>> rows = m_query.rows();
+    QStringList fields = m_query.fieldNames().isEmpty() ? fresh.fieldNames() : m_query.fieldNames();
+    int pos = m_query.position();
+    if (appended) {
+        rows.append(fresh.rows().first());
+        pos = int(rows.size()) - 1;
+    } else if (pos >= 0 && pos < rows.size()) {
+        rows[pos] = fresh.rows().first();
+    }
+    m_query = DbQuery(fields, rows);
+    m_query.seek(pos);
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+// Engine adapter over the sqlite3 C API. Every statement of the program goes
+// through DbConnection: values are always bound (":name" parameters), results
+// are read into memory, and every failure is raised as DbError carrying the
+// engine's own message text.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <stdexcept>
+
+struct sqlite3;
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &message);
+    // The engine's message text, for "<prefix>" + message() in the windows.
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Named parameters, names with or without the leading ':'.
+// Usage: conn.query("select * from T where ID=:id", {{"id", 5}});
+using SqlParams = QList<QPair<QString, QVariant>>;
+
+// Connection strings of the main database and of any other database file
+// (template packages).
+QString mainConnectionString(const QString &runPath);
+QString fileConnectionString(const QString &filePath);
+// The file path after "Data Source=" (up to ";Persist Security Info" or the next ';').
+QString databasePathFromConnectionString(const QString &connectionString);
+
+// How a text, integer or real cell reads back as text: NULL as "", reals with
+// up to 15 significant digits and without a trailing ".0".
+QString sqlValueToText(const QVariant &v);
+qint64 sqlValueToInt(const QVariant &v);
+double sqlValueToDouble(const QVariant &v);
+
+// A result read fully into memory, with a cursor as the windows use it.
+class DbQuery {
+public:
+    DbQuery() = default;
+    DbQuery(QStringList fieldNames, QVector<QVector<QVariant>> rows);
+
+    int fieldCount() const { return int(m_fields.size()); }
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    const QStringList &fieldNames() const { return m_fields; }
+    // Field position by name, without regard to letter case; -1 when absent.
+    int fieldIndex(const QString &name) const;
+
+    // Cursor.
+    bool eof() const { return m_pos >= m_rows.size(); }
+    bool bof() const { return m_pos < 0 || m_rows.isEmpty(); }
+    void first() { m_pos = 0; }
+    void next() { if (m_pos < m_rows.size()) ++m_pos; }
+    void prior() { if (m_pos >= 0) --m_pos; }
+    void last() { m_pos = int(m_rows.size()) - 1; }
+    int position() const { return m_pos; }
+    void seek(int row) { m_pos = row; }
+
+    // Current row. An unknown field name or a cursor off the rows raises DbError.
+    QVariant value(int field) const;
+    QVariant value(const QString &field) const;
+    QString text(int field) const { return sqlValueToText(value(field)); }
+    QString text(const QString &field) const { return sqlValueToText(value(field)); }
+    qint64 integer(int field) const { return sqlValueToInt(value(field)); }
+    qint64 integer(const QString &field) const { return sqlValueToInt(value(field)); }
+
+    // Direct access for loops and grids.
+    const QVector<QVector<QVariant>> &rows() const { return m_rows; }
+    QString text(int row, int field) const;
+    QString text(int row, const QString &field) const;
+
+private:
+    QStringList m_fields;
+    QVector<QVector<QVariant>> m_rows;
+    int m_pos = 0;
+};
+
+class DbConnection {
+public:
+    DbConnection() = default;
+    explicit DbConnection(const QString &connectionString);
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    // Sets the connection string only when none is set yet (the windows give
+    // it just before they first connect).
+    void ensureConnectionString(const QString &connectionString);
+    void setConnectionString(const QString &connectionString);
+    const QString &connectionString() const { return m_connectionString; }
+    QString databasePath() const;
+
+    // Opens an existing database file; a missing file fails with the engine's
+    // message. create = true makes a new file (data builder, package export).
+    void open(bool create = false);
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+
+    // A statement without result; returns the number of rows affected.
+    // Opens the connection on demand. One statement per call: trailing
+    // statement text is refused.
+    int exec(const QString &sql, const SqlParams &params = {});
+    // A query; all rows are read into memory.
+    DbQuery query(const QString &sql, const SqlParams &params = {});
+    // First column of the first row as text, "" when there is no row.
+    QString scalarText(const QString &sql, const SqlParams &params = {});
+    qint64 lastInsertRowId();
+
+    // Schema tests through PRAGMA table_info (never a probe query).
+    bool tableExists(const QString &table);
+    bool columnExists(const QString &table, const QString &column);
+    QStringList columnNames(const QString &table);
+
+    sqlite3 *handle();
+
+    // Table and column names may only come from fixed lists, but where a name
+    // must be spliced into statement text it is checked to be a plain name.
+    static bool isPlainName(const QString &name);
+    static QString checkedName(const QString &name); // raises DbError if not plain
+
+private:
+    QString m_connectionString;
+    sqlite3 *m_db = nullptr;
+    int m_savepointDepth = 0;
+    friend class DbTransaction;
+};
+
+// Scope guard: begins on construction, rolls back on destruction unless
+// commit() ran. Nests through savepoints.
+class DbTransaction {
+public:
+    explicit DbTransaction(DbConnection &conn);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction &) = delete;
+    DbTransaction &operator=(const DbTransaction &) = delete;
+    void commit();
+    void rollback();
+
+private:
+    DbConnection &m_conn;
+    QString m_name;
+    bool m_done = false;
+};
+
+// Updatable "select * from <table> where ..." row set: append a new row or
+// edit the current one, set fields by name, post. After posting an appended
+// row, the row (with the engine-assigned key) is read back.
+class DbRowSet {
+public:
+    DbRowSet(DbConnection &conn, const QString &table, const QString &whereSql = QString(),
+             const SqlParams &params = {});
+
+    DbQuery &rows() { return m_query; }
+    const DbQuery &rows() const { return m_query; }
+    bool isEmpty() const { return m_query.isEmpty(); }
+    bool eof() const { return m_query.eof(); }
+    void first() { m_query.first(); }
+    void next() { m_query.next(); }
+    QVariant value(const QString &field) const;
+    QString text(const QString &field) const { return sqlValueToText(value(field)); }
+
+    void append();
+    void edit(); // the current row
+    void setField(const QString &field, const QVariant &value); // unknown field raises DbError
+    void post();
+    void cancel();
+    qint64 lastRowId() const { return m_lastRowId; }
+
+private:
+    void reloadRow(qint64 rowid);
+    DbConnection &m_conn;
+    QString m_table;
+    QStringList m_columns; // real columns of the table
+    DbQuery m_query;       // field 0 is the hidden rowid
+    enum class Mode { Browse, Append, Edit } m_mode = Mode::Browse;
+    QList<QPair<QString, QVariant>> m_pending;
+    qint64 m_lastRowId = -1;
+};

@@ -1,0 +1,36 @@
+#include "TestRunDir.h"
+
+#include "db/DataBuilder.h"
+#include "db/Database.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+// Built once per test program, copied for each test.
+QString pristineDatabase()
+{
+    static QTemporaryDir cacheDir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = cacheDir.path() + "/EPData.ini";
+        DataBuilder::buildMainDatabase(path);
+    }
+    return path;
+}
+} // namespace
+
+TestRunDir::TestRunDir()
+{
+    QDir root(m_dir.path());
+    root.mkpath("Data");
+    root.mkpath("Image");
+    root.mkpath("Temp/CheckIni");
+    QFile::copy(pristineDatabase(), dbPath());
+    QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString TestRunDir::runPath() const { return m_dir.path() + "/"; }
+QString TestRunDir::dbPath() const { return runPath() + "Data/EPData.ini"; }
+QString TestRunDir::connectionString() const { return mainConnectionString(runPath()); }
+QString TestRunDir::path(const QString &relative) const { return runPath() + relative; }
