@@ -1,0 +1,10 @@
+-- Delivered content of the main database "Data/EPData.ini", run after
+-- data/schema/main.sql in the same transaction.
+--
+-- Every file in data/seed/ whose name does not begin with "package" is seed
+-- for the main database; the files run in the order of their names. Templates
+-- (CKTypeTable, ckControl, NameDict), dictionaries (DMTable), currencies
+-- (coins) and region codes (DMTable2) belong here, one INSERT per statement.
+--
+-- configtable needs no rows: every setting reads as off or empty when its row
+-- is missing.

@@ -1,0 +1,6 @@
+-- Delivered content of the blank template package "Data/Template.a01", run
+-- after data/schema/package.sql in the same transaction.
+--
+-- Every file in data/seed/ whose name begins with "package" is seed for the
+-- blank package. A blank package holds no templates; the row "version" of
+-- _Config is written by the builder with the version of the program.

@@ -1,0 +1,55 @@
+#include "app/AppServices.h"
+
+#include "app/Version.h"
+#include "db/Database.h"
+
+#include <QStringList>
+
+AppServices::AppServices(const QString &runPath)
+    : m_runPath(runPath), m_db(std::make_unique<DbConnection>())
+{
+}
+
+AppServices::~AppServices() = default;
+
+QString AppServices::versionText(int mode)
+{
+    const QStringList parts{QString::number(SLIP_VERSION_MAJOR), QString::number(SLIP_VERSION_MINOR),
+                            QString::number(SLIP_VERSION_PATCH), QString::number(SLIP_VERSION_TWEAK)};
+    return parts.mid(0, qBound(2, mode, 4)).join(u'.');
+}
+
+DbConnection &AppServices::db()
+{
+    m_db->ensureConnectionString(mainConnectionString(m_runPath));
+    return *m_db;
+}
+
+QString AppServices::connectionString() const { return mainConnectionString(m_runPath); }
+
+ConfigStore &AppServices::config()
+{
+    if (!m_config)
+        m_config = std::make_unique<ConfigStore>(db(), m_runPath);
+    return *m_config;
+}
+
+void AppServices::applyFlags(const SysParams &p)
+{
+    popPrinterSetup = p.popPrinterSetup;
+    useDefaultDrawer = p.useDefaultDrawer;
+}
+
+SysParams AppServices::LoadSysParam()
+{
+    const SysParams p = config().LoadSysParam();
+    applyFlags(p);
+    return p;
+}
+
+SysParams AppServices::toggleOption(const QString &key, bool currentlyTicked)
+{
+    const SysParams p = config().toggleOption(key, currentlyTicked);
+    applyFlags(p);
+    return p;
+}

@@ -1,0 +1,321 @@
+#include "app/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// GB18030 through glibc's iconv; a byte sequence it cannot convert becomes
+// U+FFFD so that one bad byte does not lose the rest of the file.
+QString fromGb18030(const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromLatin1(bytes);
+
+    QByteArray out;
+    out.reserve(bytes.size() * 2);
+    char buffer[4096];
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    while (inLeft > 0) {
+        char *dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+        out.append(buffer, int(dst - buffer));
+        if (rc == size_t(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or a truncated sequence at the end: replace one byte, go on.
+            out.append("\xEF\xBF\xBD");
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return QString::fromUtf8(out);
+}
+
+// A value must stay on its one line.
+QString singleLine(const QString &value)
+{
+    if (!value.contains(u'\n') && !value.contains(u'\r'))
+        return value;
+    QString v = value;
+    v.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    v.replace(u'\r', u' ');
+    v.replace(u'\n', u' ');
+    return v;
+}
+
+bool wrappedInQuotes(const QString &v)
+{
+    return v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"');
+}
+
+QString encodeValue(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const bool blankEdge = value.front().isSpace() || value.back().isSpace();
+    if (blankEdge || wrappedInQuotes(value))
+        return u'"' + value + u'"';
+    return value;
+}
+
+QString decodeValue(const QString &text)
+{
+    const QString v = text.trimmed();
+    return wrappedInQuotes(v) ? v.mid(1, v.size() - 2) : v;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &path) : m_path(path) { reload(); }
+
+IniFile::~IniFile() = default;
+
+QString IniFile::decodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringDecoder::Utf16LE);
+        return dec.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringDecoder::Utf16BE);
+        return dec.decode(bytes.mid(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fromGb18030(bytes);
+}
+
+void IniFile::reload()
+{
+    m_sections.clear();
+    m_dirty = false;
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    parse(decodeText(f.readAll()));
+}
+
+void IniFile::parse(const QString &text)
+{
+    Section *current = nullptr;
+    const QStringList lines = text.split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString t = line.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (t.startsWith(u'[')) {
+            int close = int(t.indexOf(u']'));
+            const QString name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+            // A section that appears twice is one section, as readers expect.
+            current = findSection(name);
+            if (!current) {
+                m_sections.append(Section{name, {}});
+                current = &m_sections.last();
+            }
+            continue;
+        }
+        if (!current) {
+            // Lines before the first section header.
+            m_sections.append(Section{QString(), {}});
+            current = &m_sections.last();
+        }
+        const int eq = int(t.indexOf(u'='));
+        if (t.startsWith(u';') || t.startsWith(u'#') || eq <= 0) {
+            current->entries.append(Entry{QString(), t, true});
+            continue;
+        }
+        current->entries.append(Entry{t.left(eq).trimmed(), decodeValue(t.mid(eq + 1)), false});
+    }
+}
+
+IniFile::Section *IniFile::findSection(const QString &name)
+{
+    const QString n = name.trimmed();
+    for (Section &s : m_sections)
+        if (sameName(s.name, n))
+            return &s;
+    return nullptr;
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const
+{
+    return const_cast<IniFile *>(this)->findSection(name);
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return def;
+    const QString k = key.trimmed();
+    for (const Entry &e : s->entries)
+        if (!e.raw && sameName(e.key, k))
+            return e.value;
+    return def;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    const QString v = readString(section, key).trimmed();
+    if (v.isEmpty())
+        return def;
+    bool ok = false;
+    int n = 0;
+    if (v.startsWith(u'$'))
+        n = v.mid(1).toInt(&ok, 16);
+    else if (v.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        n = v.mid(2).toInt(&ok, 16);
+    else
+        n = v.toInt(&ok, 10);
+    return ok ? n : def;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QString k = key.trimmed();
+    const QString v = singleLine(value);
+    Section *s = findSection(section);
+    if (!s) {
+        m_sections.append(Section{section.trimmed(), {}});
+        s = &m_sections.last();
+    }
+    m_dirty = true;
+    for (Entry &e : s->entries) {
+        if (!e.raw && sameName(e.key, k)) {
+            e.value = v;
+            return;
+        }
+    }
+    s->entries.append(Entry{k, v, false});
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::sectionExists(const QString &section) const { return findSection(section) != nullptr; }
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return false;
+    const QString k = key.trimmed();
+    for (const Entry &e : s->entries)
+        if (!e.raw && sameName(e.key, k))
+            return true;
+    return false;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const Section &s : m_sections)
+        if (!s.name.isEmpty())
+            out << s.name;
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    if (const Section *s = findSection(section))
+        for (const Entry &e : s->entries)
+            if (!e.raw)
+                out << e.key;
+    return out;
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    const QString n = section.trimmed();
+    for (int i = 0; i < m_sections.size(); ++i) {
+        if (sameName(m_sections[i].name, n)) {
+            m_sections.removeAt(i);
+            m_dirty = true;
+            return;
+        }
+    }
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    Section *s = findSection(section);
+    if (!s)
+        return;
+    const QString k = key.trimmed();
+    for (int i = 0; i < s->entries.size(); ++i) {
+        if (!s->entries[i].raw && sameName(s->entries[i].key, k)) {
+            s->entries.removeAt(i);
+            m_dirty = true;
+            return;
+        }
+    }
+}
+
+bool IniFile::updateFile()
+{
+    if (!m_dirty && QFileInfo::exists(m_path))
+        return true;
+
+    QString text;
+    bool first = true;
+    for (const Section &s : m_sections) {
+        if (!s.name.isEmpty()) {
+            if (!first)
+                text += u'\n';
+            text += u'[' + s.name + QStringLiteral("]\n");
+        }
+        for (const Entry &e : s.entries) {
+            if (e.raw)
+                text += e.value + u'\n';
+            else
+                text += e.key + u'=' + encodeValue(e.value) + u'\n';
+        }
+        first = false;
+    }
+
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text.toUtf8());
+    if (!f.commit())
+        return false;
+    m_dirty = false;
+    return true;
+}

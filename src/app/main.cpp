@@ -1,0 +1,62 @@
+// Slipdeck: fill in Chinese bank bills and express waybills and print them
+// onto pre-printed forms.
+
+#include "app/ErrorDisplay.h"
+#include "app/FontMap.h"
+#include "app/RunPath.h"
+#include "app/ui/ProgramStart.h"
+#include "app/ui/SlipApplication.h"
+#include "app/ui/WindowRegistry.h"
+#include "db/DataBuilder.h"
+#include "text/ui/WidgetPrompter.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltra"));
+    QCoreApplication::setApplicationName(QStringLiteral("Slipdeck"));
+
+    // Fontconfig reads its configuration once, when the first font is looked
+    // up: the aliases must be in place before the application object exists.
+    const QString runPath = RunPath::getRunPath();
+    FontMap::prepareFontconfig(runPath + QLatin1String(RunPath::kTempDir) + QStringLiteral("fonts/slipdeck-fonts.conf"));
+
+    // 1. Initialise the application.
+    SlipApplication app(argc, argv);
+    FontMap::install();
+    QTranslator qtTexts; // Qt's own dialogs and buttons in Chinese
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
+
+    WidgetPrompter widgetPrompter;
+    setPrompter(&widgetPrompter);
+
+    // The frame's creation already reads the configuration: the database must
+    // be there first.
+    try {
+        DataBuilder::ensureDataFiles(runPath);
+    } catch (...) {
+        ErrorDisplay::showCurrent(); // the frame still opens, reading empty settings
+    }
+    RunPath::ensureUserGuide(runPath);
+
+    registerProgramWindows();
+    std::unique_ptr<Tfm_Main> frame;
+    try {
+        frame = startProgram(runPath);
+    } catch (...) {
+        ErrorDisplay::showCurrent();
+        return 1;
+    }
+    if (!frame)
+        return 0;
+
+    // 9. The message loop.
+    const int rc = app.exec();
+    setPrompter(nullptr);
+    return rc;
+}

@@ -1,0 +1,99 @@
+#include "db/DataBuilder.h"
+#include "db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(SplitStatements, CutsAtTheEndingSemicolonOnly)
+{
+    struct Case {
+        const char *name;
+        QString source;
+        QStringList statements;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "create table A (x);\ninsert into A values (1);", {"create table A (x)", "insert into A values (1)"}},
+        {"quotes keep ; and --",
+         "insert into A values ('a;b', 'it''s -- no comment', \"c;d\", [e;f]);",
+         {"insert into A values ('a;b', 'it''s -- no comment', \"c;d\", [e;f])"}},
+        {"comments dropped",
+         "-- header; with a semicolon\n/* block; comment */ insert into A values (1); -- trailing\n",
+         {"insert into A values (1)"}},
+        {"blank statements and a last one without ;", ";;\n  ;insert into A values (2)\n", {"insert into A values (2)"}},
+        {"only comments", "-- nothing to run yet\n/* none */\n", {}},
+        {"trigger body",
+         "create trigger T after insert on A begin update B set n = n + 1; delete from C; end;\nselect 1;",
+         {"create trigger T after insert on A begin update B set n = n + 1; delete from C; end", "select 1"}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DataBuilder::splitStatements(c.source), c.statements) << c.name;
+    }
+}
+
+TEST(DataBuilder, ScriptRunsEveryStatementAndNamesTheOneThatFails)
+{
+    QTemporaryDir dir;
+    DbConnection db(fileConnectionString(dir.filePath("t.db")));
+    db.open(true);
+    DataBuilder::runScript(db, "create table A (x TEXT); insert into A values ('a;1'); insert into A values ('b');");
+    EXPECT_EQ(db.scalarText("select group_concat(x, '|') from A"), "a;1|b");
+    try {
+        DataBuilder::runScript(db, "insert into A values ('c');\ninsert into NoSuch values (1);");
+        FAIL() << "a failing statement must raise";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains("no such table: NoSuch")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("insert into NoSuch values (1)")) << e.message().toStdString();
+    }
+}
+
+TEST(DataBuilder, RunFolderIsCompletedOnceAndExistingFilesAreKept)
+{
+    QTemporaryDir tmp;
+    // Clerks install into folders with blanks and Chinese names.
+    const QString runPath = tmp.path() + "/票据 打印/";
+    QDir().mkpath(runPath);
+
+    EXPECT_TRUE(DataBuilder::ensureDataFiles(runPath));
+    for (const char *folder : {"Data", "Image", "Temp", "Temp/CheckIni"})
+        EXPECT_TRUE(QFileInfo(runPath + folder).isDir()) << folder;
+    ASSERT_TRUE(QFile::exists(runPath + "Data/EPData.ini"));
+    ASSERT_TRUE(QFile::exists(runPath + "Data/Template.a01"));
+    EXPECT_FALSE(QFile::exists(runPath + "Data/EPData.ini.part"));
+
+    {
+        DbConnection db(mainConnectionString(runPath));
+        db.exec("insert into configtable (cname, cvalue) values ('DefaultPrinter', 'LQ-630K')");
+        DbConnection pkg(fileConnectionString(runPath + "Data/Template.a01"));
+        EXPECT_EQ(pkg.scalarText("select DMValue from _Config where DMName='version'"),
+                  DataBuilder::programVersionText());
+    }
+    EXPECT_FALSE(DataBuilder::ensureDataFiles(runPath));
+
+    // A lost blank package is made again; the clerk's database stays as it is.
+    QFile::remove(runPath + "Data/Template.a01");
+    EXPECT_TRUE(DataBuilder::ensureDataFiles(runPath));
+    EXPECT_TRUE(QFile::exists(runPath + "Data/Template.a01"));
+    DbConnection db(mainConnectionString(runPath));
+    EXPECT_EQ(db.scalarText("select cvalue from configtable where cname='defaultprinter'"), "LQ-630K");
+}
+
+TEST(DataBuilder, NeverBuildsOverAnExistingFile)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("EPData.ini");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database");
+    }
+    EXPECT_THROW(DataBuilder::buildMainDatabase(path), DbError);
+    EXPECT_THROW(DataBuilder::buildBlankPackage(path), DbError);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not a database"));
+}
