@@ -10,6 +10,7 @@ PKGS=(
   libjpeg62-turbo-dev
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   xvfb xauth poppler-utils
+  cups printer-driver-cups-pdf
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -2,6 +2,9 @@
 
 #include "app/Version.h"
 #include "db/Database.h"
+#include "refdata/DAOPerson.h"
+#include "refdata/DMServices.h"
+#include "templates/CheckTypeCatalog.h"
 
 #include <QStringList>
 
@@ -32,6 +35,32 @@ ConfigStore &AppServices::config()
     if (!m_config)
         m_config = std::make_unique<ConfigStore>(db(), m_runPath);
     return *m_config;
+}
+
+CheckTypeCatalog &AppServices::catalog()
+{
+    if (!m_catalog)
+        m_catalog = std::make_unique<CheckTypeCatalog>(db());
+    return *m_catalog;
+}
+
+DictServices &AppServices::dict()
+{
+    if (!m_dict)
+        m_dict = std::make_unique<DictServices>(db());
+    return *m_dict;
+}
+
+DAOPerson &AppServices::persons()
+{
+    if (!m_persons)
+        m_persons = std::make_unique<DAOPerson>(db());
+    return *m_persons;
+}
+
+void AppServices::reloadDefaultDrawer()
+{
+    m_defaultDrawer = persons().loadDefaultDrawer();
 }
 
 void AppServices::applyFlags(const SysParams &p)

@@ -11,6 +11,10 @@
 #include <memory>
 
 class DbConnection;
+class CheckTypeCatalog;
+class DictServices;
+class DAOPerson;
+class TPerson;
 
 class AppServices {
 public:
@@ -26,6 +30,16 @@ public:
     DbConnection &db();
     QString connectionString() const;
     ConfigStore &config();
+    // Template catalogue, dictionaries/currencies/regions and the address book,
+    // all on the shared connection.
+    CheckTypeCatalog &catalog();
+    DictServices &dict();
+    DAOPerson &persons();
+
+    // The default drawer (address-book entry of group "默认出票人"), loaded at
+    // start when the option is on and again by the address book's command.
+    const TPerson *defaultDrawer() const { return m_defaultDrawer.get(); }
+    void reloadDefaultDrawer();
 
     // Reads the four system options and sets the pop-up-printer and
     // default-drawer flags from them; the caller ticks the menu items.
@@ -49,4 +63,8 @@ private:
     QString m_runPath;
     std::unique_ptr<DbConnection> m_db;
     std::unique_ptr<ConfigStore> m_config; // declared after m_db: released first
+    std::unique_ptr<CheckTypeCatalog> m_catalog;
+    std::unique_ptr<DictServices> m_dict;
+    std::unique_ptr<DAOPerson> m_persons;
+    std::unique_ptr<TPerson> m_defaultDrawer;
 };

@@ -1,5 +1,7 @@
 #include "app/ConfigStore.h"
 
+#include "templates/CheckTypeCatalog.h"
+
 #include "app/IniFile.h"
 #include "db/Database.h"
 #include "text/Prompt.h"
@@ -122,26 +124,7 @@ void ConfigStore::ensureCheckIniFolder() const
 
 QString ConfigStore::templateKindName(int templateId)
 {
-    const SqlParams id{{QStringLiteral("id"), templateId}};
-    QString first;
-    QString full;
-    try {
-        const DbQuery q = m_db.query(
-            QStringLiteral("select TypeFirstName,TypeName from CKTypeTable where CheckTypeID=:id"), id);
-        if (q.isEmpty())
-            return {};
-        first = q.text(QStringLiteral("TypeFirstName"));
-        full = q.text(QStringLiteral("TypeName"));
-    } catch (const DbError &) {
-        // Older databases lack TypeFirstName: the full name still tells the kind.
-        full = m_db.scalarText(QStringLiteral("select TypeName from CKTypeTable where CheckTypeID=:id"), id);
-    }
-    if (!first.isEmpty())
-        return first;
-    qsizetype cut = full.indexOf(u'（');
-    if (cut < 0)
-        cut = full.indexOf(u'(');
-    return cut < 0 ? full : full.left(cut);
+    return CheckTypeCatalog(m_db).loadCheckTypeFirstNameByID(templateId);
 }
 
 QStringList ConfigStore::itemNamesOfKind(const QString &kindName)

@@ -7,6 +7,8 @@
 #include "app/ui/ProgramStart.h"
 #include "app/ui/SlipApplication.h"
 #include "app/ui/WindowRegistry.h"
+#include "bills/CurrentPrinter.h"
+#include "bills/ui/SystemPrinter.h"
 #include "db/DataBuilder.h"
 #include "text/ui/WidgetPrompter.h"
 
@@ -34,6 +36,7 @@ int main(int argc, char **argv)
 
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);
+    CurrentPrinter::setPrinterSystem(&SystemPrinters::instance());
 
     // The frame's creation already reads the configuration: the database must
     // be there first.

@@ -1,0 +1,261 @@
+#pragma once
+
+// The printer as the print engine sees it: a drawing surface in device dots
+// with documents, pages, copies, orientation, one current font and text out.
+// Everything that touches a printer goes through PrinterDevice; the rest of
+// the program never sees QPainter or QPrinter.
+//
+// Device coordinates start at the top-left corner of the printable area,
+// x to the right, y downwards, one unit per device dot.
+//
+// Back ends here (core, no widgets): PdfPrinterDevice (a PDF file) and
+// RecordingDevice (logs every operation, for tests). The system printer back
+// end lives in bills/ui/SystemPrinter.h because QPrinter needs QtWidgets.
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPageSize>
+#include <QPainter>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QPagedPaintDevice;
+class QPdfWriter;
+
+// Any failure of a printer operation. message() is fit for the debug log;
+// the print engine shows its own fixed texts.
+class PrinterError : public std::runtime_error {
+public:
+    explicit PrinterError(const QString &message);
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+enum class PaperOrientation { Portrait, Landscape };
+
+// What the system printer set-up dialog answered.
+enum class PrinterSetupResult { Confirmed, Cancelled, Failed };
+
+// The font of the following text out. pointSize is in points; the device
+// turns it into dots at its own resolution.
+struct DeviceFont {
+    QString family = QStringLiteral("宋体");
+    int pointSize = 9;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QColor color = Qt::black;
+
+    bool operator==(const DeviceFont &o) const = default;
+    // "宋体 12pt bold #ff0000", for logs and test messages.
+    QString describe() const;
+};
+
+class PrinterDevice {
+public:
+    virtual ~PrinterDevice() = default;
+
+    // The printer's name as the system lists it ("" for the system default).
+    virtual QString name() const = 0;
+
+    // Take effect for the next document.
+    virtual void setOrientation(PaperOrientation orientation) = 0;
+    virtual PaperOrientation orientation() const = 0;
+    // n below 1 counts as 1.
+    virtual void setCopyCount(int n) = 0;
+    virtual int copyCount() const = 0;
+
+    // Opens a document with its first page; drawing goes to that page.
+    virtual void beginDocument() = 0;
+    // Following drawing goes to a fresh page of the same document.
+    virtual void newPage() = 0;
+    // Sends the document to the printer (writes the file).
+    virtual void endDocument() = 0;
+    // Discards an open document; harmless when none is open.
+    virtual void abort() = 0;
+    virtual bool isPrinting() const = 0;
+
+    // The font of the following text out. Every document and every page
+    // starts with the canvas default font, DeviceFont{}, so that each bill of
+    // a batch lands exactly where a single print of it lands.
+    virtual void setFont(const DeviceFont &font) = 0;
+    virtual DeviceFont font() const = 0;
+    // Draws text with the top-left corner of its first character cell at
+    // (deviceX, deviceY): the baseline lies at deviceY + the font's ascent.
+    // No clipping, no wrapping. Raises PrinterError outside a document.
+    virtual void textOut(int deviceX, int deviceY, const QString &text) = 0;
+
+    // Dots per inch, horizontally and vertically.
+    virtual int dpiX() const = 0;
+    virtual int dpiY() const = 0;
+    // The unprintable margin at the top of the paper, in dots.
+    virtual int physicalTopOffset() const = 0;
+    // The average character width of the current font in dots, as a Windows
+    // printer reports it: the width of the font's half-width letters (of "x"),
+    // not a full em, which is what Qt's averageCharWidth() gives for CJK fonts.
+    virtual int averageCharWidth() const = 0;
+};
+
+// QFont for a device font (family mapped through QFont's substitutions).
+QFont qFontFor(const DeviceFont &font);
+// Half-width letter width of font drawn on paintDevice, in its dots.
+int halfWidthCharWidth(const DeviceFont &font, const QPaintDevice *paintDevice);
+
+// Shared part of the back ends that paint with QPainter on a paged device.
+class PaintedPrinterDevice : public PrinterDevice {
+public:
+    ~PaintedPrinterDevice() override;
+
+    void setOrientation(PaperOrientation orientation) override { m_orientation = orientation; }
+    PaperOrientation orientation() const override { return m_orientation; }
+    void setCopyCount(int n) override { m_copies = n < 1 ? 1 : n; }
+    int copyCount() const override { return m_copies; }
+
+    void beginDocument() override;
+    void newPage() override;
+    void endDocument() override;
+    void abort() override;
+    bool isPrinting() const override { return m_painter.isActive(); }
+
+    void setFont(const DeviceFont &font) override;
+    DeviceFont font() const override { return m_font; }
+    void textOut(int deviceX, int deviceY, const QString &text) override;
+
+    int dpiX() const override;
+    int dpiY() const override;
+    int averageCharWidth() const override;
+
+protected:
+    // Called by abort while the painter is still active, before it stops
+    // (a system printer drops its job here instead of sending it).
+    virtual void abortActiveDocument() {}
+    // The device the painter draws on; valid for metrics also between documents.
+    virtual QPagedPaintDevice *paintDevice() const = 0;
+    // Called by beginDocument before the painter starts: apply orientation,
+    // copies and paper to the device (may recreate it).
+    virtual void prepareDocument() = 0;
+    // Called by abort after the painter has stopped.
+    virtual void discardDocument() {}
+    // Called by newPage on the device; false when the device refused.
+    virtual bool startNewPage();
+
+private:
+    void resetCanvasFont();
+
+    QPainter m_painter;
+    DeviceFont m_font;
+    QFont m_qfont;
+    mutable int m_avgWidth = -1; // of m_font on the current device, -1 unknown
+    mutable qreal m_ascent = -1;
+    PaperOrientation m_orientation = PaperOrientation::Portrait;
+    int m_copies = 1;
+};
+
+// A PDF file at a chosen resolution, the paper's corner as origin (a PDF has
+// no unprintable margin). Each document replaces the file. Copies are
+// remembered but not repeated in the file.
+class PdfPrinterDevice : public PaintedPrinterDevice {
+public:
+    explicit PdfPrinterDevice(const QString &filePath, int dpi = 180,
+                              const QPageSize &pageSize = QPageSize(QPageSize::A4));
+    ~PdfPrinterDevice() override;
+
+    QString name() const override { return m_filePath; }
+    QString filePath() const { return m_filePath; }
+    int physicalTopOffset() const override { return 0; }
+
+protected:
+    QPagedPaintDevice *paintDevice() const override;
+    void prepareDocument() override;
+    void discardDocument() override;
+
+private:
+    void makeWriter();
+
+    QString m_filePath;
+    int m_dpi;
+    QPageSize m_pageSize;
+    std::unique_ptr<QPdfWriter> m_writer;
+    bool m_used = false; // the writer has written a document already
+};
+
+// Logs every operation. Its metrics are fixed numbers (by default 180 dpi, no
+// top margin, an average character width of 11 dots for every font) unless it
+// forwards to another device, whose metrics it then reports and on which it
+// also draws.
+class RecordingDevice : public PrinterDevice {
+public:
+    struct TextOut {
+        int page = 0;     // from 1 within its document
+        int document = 0; // from 1
+        int x = 0;
+        int y = 0;
+        QString text;
+        DeviceFont font;
+    };
+
+    RecordingDevice() = default;
+    explicit RecordingDevice(PrinterDevice *forwardTo) : m_forward(forwardTo) {}
+
+    // Fixed metrics when not forwarding.
+    int fixedDpiX = 180;
+    int fixedDpiY = 180;
+    int fixedTopOffset = 0;
+    int fixedAverageCharWidth = 11;
+    // When set, the average character width of a font (not forwarding).
+    std::function<int(const DeviceFont &)> averageCharWidthOf;
+    // Operation names that raise PrinterError: "orientation", "copies",
+    // "begin", "page", "end", "font", "text".
+    QStringList failOn;
+    QString printerName = QStringLiteral("Recorder");
+
+    // What happened, in order: "orientation landscape", "copies 3", "begin",
+    // "page", "end", "abort", "font 宋体 12pt", "text 380 227 1,234.50".
+    QStringList log;
+    QList<TextOut> texts;
+    int documentsEnded = 0;
+    int aborts = 0;
+    int pagesInLastDocument = 0;
+    // Copies and orientation in force when the last document began.
+    int lastDocumentCopies = 0;
+    PaperOrientation lastDocumentOrientation = PaperOrientation::Portrait;
+
+    // Texts written since the last call to clear() / construction.
+    QStringList textStrings() const;
+    void clear();
+
+    QString name() const override;
+    void setOrientation(PaperOrientation orientation) override;
+    PaperOrientation orientation() const override { return m_orientation; }
+    void setCopyCount(int n) override;
+    int copyCount() const override { return m_copies; }
+    void beginDocument() override;
+    void newPage() override;
+    void endDocument() override;
+    void abort() override;
+    bool isPrinting() const override { return m_printing; }
+    void setFont(const DeviceFont &font) override;
+    DeviceFont font() const override { return m_font; }
+    void textOut(int deviceX, int deviceY, const QString &text) override;
+    int dpiX() const override;
+    int dpiY() const override;
+    int physicalTopOffset() const override;
+    int averageCharWidth() const override;
+
+private:
+    void failIfAsked(const QString &op) const;
+
+    PrinterDevice *m_forward = nullptr;
+    PaperOrientation m_orientation = PaperOrientation::Portrait;
+    int m_copies = 1;
+    bool m_printing = false;
+    int m_page = 0;
+    int m_document = 0;
+    DeviceFont m_font;
+};
