@@ -144,6 +144,15 @@ QString DbQuery::text(int row, const QString &field) const
     return text(row, i);
 }
 
+QStringList DbQuery::columnTexts(int field) const
+{
+    QStringList out;
+    out.reserve(m_rows.size());
+    for (int r = 0; r < m_rows.size(); ++r)
+        out << text(r, field);
+    return out;
+}
+
 // ---------------------------------------------------------------- functions
 
 namespace {

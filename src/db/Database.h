@@ -77,6 +77,8 @@ public:
     const QVector<QVector<QVariant>> &rows() const { return m_rows; }
     QString text(int row, int field) const;
     QString text(int row, const QString &field) const;
+    // One column of every row as text (lists for drop-downs).
+    QStringList columnTexts(int field = 0) const;
 
 private:
     QStringList m_fields;

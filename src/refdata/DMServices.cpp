@@ -2,15 +2,6 @@
 
 namespace {
 
-QStringList firstColumn(const DbQuery &q)
-{
-    QStringList out;
-    out.reserve(q.recordCount());
-    for (int r = 0; r < q.recordCount(); ++r)
-        out << q.text(r, 0);
-    return out;
-}
-
 // "12,0" -> bound parameters :id0, :id1 and the placeholder text ":id0,:id1".
 // The ids must be whole numbers: anything else is refused rather than
 // spliced into the statement.
@@ -46,7 +37,7 @@ QStringList DictServices::loadDMListByName(const QString &name, const QString &t
         QStringLiteral("select DMValue, CheckTypeID from DMTable where DMName=:name and CheckTypeID in (")
             + ids + QStringLiteral(") group by DMValue, CheckTypeID order by CheckTypeID desc, min(ID)"),
         params);
-    return firstColumn(q);
+    return q.columnTexts();
 }
 
 QString DictServices::getMoneyCodeByName(const QString &name)
@@ -70,8 +61,8 @@ QStringList DictServices::loadMoneyTypeList()
     try {
         // The weight decides the order of every currency list, so the usual
         // currency comes first in the bill forms' drop-downs too.
-        return firstColumn(m_db.query(QStringLiteral(
-            "select 币种 from coins group by 币种 order by max(顺序) desc, min(rowid)")));
+        return m_db.query(QStringLiteral(
+            "select 币种 from coins group by 币种 order by max(顺序) desc, min(rowid)")).columnTexts();
     } catch (const DbError &) {
         return {};
     }
@@ -80,9 +71,9 @@ QStringList DictServices::loadMoneyTypeList()
 QStringList DictServices::loadProvinces()
 {
     try {
-        return firstColumn(m_db.query(
+        return m_db.query(
             QStringLiteral("select distinct 一级代码 from DMTable2 where 类型=:type order by 一级代码"),
-            {{QStringLiteral("type"), DictValue::RegionType}}));
+            {{QStringLiteral("type"), DictValue::RegionType}}).columnTexts();
     } catch (const DbError &) {
         return {};
     }
@@ -94,10 +85,10 @@ QStringList DictServices::loadCitysByProvince(const QString &province)
     if (p.isEmpty())
         return {};
     try {
-        return firstColumn(m_db.query(
+        return m_db.query(
             QStringLiteral("select distinct 二级代码 from DMTable2 where 一级代码=:province "
                            "and 类型=:type order by 二级代码"),
-            {{QStringLiteral("province"), p}, {QStringLiteral("type"), DictValue::RegionType}}));
+            {{QStringLiteral("province"), p}, {QStringLiteral("type"), DictValue::RegionType}}).columnTexts();
     } catch (const DbError &) {
         return {};
     }
@@ -137,9 +128,9 @@ QStringList DictManage::loadNames(int templateId)
     static const QString sql = QStringLiteral(
         "select distinct DMName from DMTable where (DMName not like 'cfg%') and CheckTypeID=:id "
         "order by DMName");
-    QStringList names = firstColumn(m_db.query(sql, {{QStringLiteral("id"), templateId}}));
+    QStringList names = m_db.query(sql, {{QStringLiteral("id"), templateId}}).columnTexts();
     if (names.isEmpty() && templateId != 0)
-        names = firstColumn(m_db.query(sql, {{QStringLiteral("id"), 0}}));
+        names = m_db.query(sql, {{QStringLiteral("id"), 0}}).columnTexts();
     return names;
 }
 
@@ -231,17 +222,17 @@ RegionManage::RegionManage(DbConnection &db) : m_db(db) {}
 
 QStringList RegionManage::provinces()
 {
-    return firstColumn(m_db.query(
+    return m_db.query(
         QStringLiteral("select 一级代码 from DMTable2 where trim(类型)=:type group by 一级代码 "
                        "order by min(rowid)"),
-        {{QStringLiteral("type"), DictValue::RegionType}}));
+        {{QStringLiteral("type"), DictValue::RegionType}}).columnTexts();
 }
 
 QStringList RegionManage::cities(const QString &province)
 {
-    return firstColumn(m_db.query(
+    return m_db.query(
         QStringLiteral("select distinct 二级代码 from DMTable2 where trim(一级代码)=:province order by 二级代码"),
-        {{QStringLiteral("province"), province.trimmed()}}));
+        {{QStringLiteral("province"), province.trimmed()}}).columnTexts();
 }
 
 bool RegionManage::pairExists(const QString &province, const QString &city)

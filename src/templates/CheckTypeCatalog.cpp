@@ -47,15 +47,6 @@ int intOr(const DbQuery &q, const QString &field, int fallback = 0)
     return int(std::llround(sqlValueToDouble(q.value(i))));
 }
 
-QStringList firstColumn(const DbQuery &q)
-{
-    QStringList out;
-    out.reserve(q.recordCount());
-    for (int r = 0; r < q.recordCount(); ++r)
-        out << q.text(r, 0);
-    return out;
-}
-
 // The history tables whose columns loadCheckNOList may list.
 const QStringList &historyTables()
 {
@@ -123,8 +114,8 @@ QString CheckTypeCatalog::getTypeCodeByTypeName(const QString &firstName)
 QStringList CheckTypeCatalog::loadCheckTypeFirstNameList()
 {
     try {
-        return firstColumn(m_db.query(QStringLiteral(
-            "select distinct CheckTypeName from NameDict order by CheckTypeName")));
+        return m_db.query(QStringLiteral(
+            "select distinct CheckTypeName from NameDict order by CheckTypeName")).columnTexts();
     } catch (const DbError &) {
         return {};
     }
@@ -277,11 +268,11 @@ QStringList CheckTypeCatalog::loadCheckTypeLastNameList(const QString &first)
         return {};
     }
     try {
-        return firstColumn(m_db.query(QStringLiteral("select TypeDescribe from CKTypeTable "
+        return m_db.query(QStringLiteral("select TypeDescribe from CKTypeTable "
                                                      "where Visiable=:on and TypeFirstName=:first collate nocase "
                                                      "order by TypeDescribe"),
                                       {{QStringLiteral("on"), CatalogValue::Enabled},
-                                       {QStringLiteral("first"), first}}));
+                                       {QStringLiteral("first"), first}}).columnTexts();
     } catch (const DbError &) {
         return {};
     }
@@ -291,14 +282,14 @@ QStringList CheckTypeCatalog::loadCheckTypeFullNameList(const QString &first)
 {
     try {
         if (first.isEmpty())
-            return firstColumn(m_db.query(QStringLiteral("select TypeName from CKTypeTable "
+            return m_db.query(QStringLiteral("select TypeName from CKTypeTable "
                                                          "where Visiable=:on order by TypeName"),
-                                          {{QStringLiteral("on"), CatalogValue::Enabled}}));
-        return firstColumn(m_db.query(QStringLiteral("select TypeName from CKTypeTable "
+                                          {{QStringLiteral("on"), CatalogValue::Enabled}}).columnTexts();
+        return m_db.query(QStringLiteral("select TypeName from CKTypeTable "
                                                      "where Visiable=:on and TypeFirstName=:first collate nocase "
                                                      "order by TypeName"),
                                       {{QStringLiteral("on"), CatalogValue::Enabled},
-                                       {QStringLiteral("first"), first}}));
+                                       {QStringLiteral("first"), first}}).columnTexts();
     } catch (const DbError &) {
         return {};
     }
@@ -412,9 +403,9 @@ QStringList CheckTypeCatalog::loadCheckNOList(const QString &table, const QStrin
         if (c.isEmpty() || !DbConnection::isPlainName(c))
             return {};
         if (status.isEmpty())
-            return firstColumn(m_db.query(QStringLiteral("select distinct %1 from %2").arg(c, t)));
-        return firstColumn(m_db.query(QStringLiteral("select distinct %1 from %2 where 票据状态=:status").arg(c, t),
-                                      {{QStringLiteral("status"), status}}));
+            return m_db.query(QStringLiteral("select distinct %1 from %2").arg(c, t)).columnTexts();
+        return m_db.query(QStringLiteral("select distinct %1 from %2 where 票据状态=:status").arg(c, t),
+                                      {{QStringLiteral("status"), status}}).columnTexts();
     } catch (const DbError &) {
         return {};
     }
