@@ -49,8 +49,8 @@ TEST_F(GridFixture, SelectBindsValuesAndLayoutSurvivesANewSearch)
 TEST_F(GridFixture, OrderByTakesOnlyPlainColumnNames)
 {
     EXPECT_EQ(DbGridModel::checkedOrderBy("排序 desc, 全称"), "排序 DESC,全称");
-    for (const QString &bad : {"Name; drop table Goods", "Name DESC --", "(select 1)", "Name asc desc"}) {
-        EXPECT_THROW(DbGridModel::checkedOrderBy(bad), DbError) << bad.toStdString();
+    for (const char *bad : {"Name; drop table Goods", "Name DESC --", "(select 1)", "Name asc desc"}) {
+        EXPECT_THROW(DbGridModel::checkedOrderBy(bad), DbError) << bad;
         EXPECT_FALSE(model.select(QString(), {}, bad));
         EXPECT_FALSE(model.lastError().isEmpty());
     }

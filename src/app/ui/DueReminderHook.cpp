@@ -1,0 +1,33 @@
+#include "app/ui/DueReminderHook.h"
+
+#include "app/ErrorDisplay.h"
+#include "app/Reminder.h"
+#include "app/ui/MainMDI.h"
+#include "app/ui/WindowRegistry.h"
+
+namespace DueReminderHook {
+
+bool openDueDraftList(Tfm_Main &frame)
+{
+    for (const QString &name : {kDueListCommand, kHistoryCommand}) {
+        if (const auto handler = WindowRegistry::command(name)) {
+            handler(frame);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace DueReminderHook
+
+void TimeOutAlert(Tfm_Main &frame)
+{
+    try {
+        AppServices &services = frame.services();
+        DueReminder reminder(services.db(), services.config());
+        reminder.TimeOutAlert([&frame] { return DueReminderHook::openDueDraftList(frame); });
+    } catch (...) {
+        // The form that runs the reminder is still created and shown.
+        ErrorDisplay::showCurrent();
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// Runs the due-date reminder (app/Reminder.h) for the frame and routes its
+// "Yes" to the acceptance-draft history.
+//
+// The acceptance-draft form calls TimeOutAlert(frame) as the last step of its
+// creation, after its template is applied; a form that closes itself for want
+// of a default template does not call it. The function has the shape of a
+// WindowRegistry::CommandHandler, so it can also be registered as one.
+//
+// The history window, when it exists, registers:
+// - kDueListCommand: show the history with its due-soon list ("快到期的"),
+//   modally; this is what "Yes" runs;
+// - kHistoryCommand ("mCDHPSearch", its menu command): used by "Yes" when no
+//   due-list command is registered.
+// With neither registered, "Yes" tells the clerk that the list is not
+// available yet.
+
+#include <QString>
+
+class Tfm_Main;
+
+namespace DueReminderHook {
+inline const QString kDueListCommand = QStringLiteral("mCDHPDueSoon");
+inline const QString kHistoryCommand = QStringLiteral("mCDHPSearch");
+
+// Runs the history's due-list (or, failing that, its menu) command; false
+// when neither is registered.
+bool openDueDraftList(Tfm_Main &frame);
+} // namespace DueReminderHook
+
+// Never throws: an error (a day count that is not a whole number, a database
+// failure) goes to the error display, and the calling form carries on.
+void TimeOutAlert(Tfm_Main &frame);
