@@ -1,5 +1,5 @@
 # make run   — install what is missing, build, start the program (build/run/)
-# make test  — install what is missing, build, run every test
+# make test  — install what is missing, build, start CUPS with a PDF queue, run every test
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
@@ -22,6 +22,7 @@ run: build
 	cd $(BUILD)/run && ./slipdeck
 
 test: build
+	@bash scripts/start-cups.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:

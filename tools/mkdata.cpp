@@ -1,18 +1,25 @@
-// slipdeck-mkdata <outdir>: writes <outdir>/EPData.ini and <outdir>/Template.a01
-// from the schema and seed sources compiled into the program, replacing older
-// copies. The build runs it whenever those sources change.
+// slipdeck-mkdata <outdir>: writes <outdir>/EPData.ini, <outdir>/Template.a01
+// and the template pictures <outdir>/Image/*.jpg from the schema, seed and
+// content sources compiled into the program, replacing older copies. The
+// build runs it whenever those sources change.
 
 #include "db/DataBuilder.h"
 #include "db/Database.h"
+#include "templates/ContentBuilder.h"
+#include "templates/SystemPictures.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Pictures are drawn with fonts, which need the GUI application; the
+    // build has no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: slipdeck-mkdata <outdir>\n");
@@ -30,6 +37,12 @@ int main(int argc, char **argv)
         DataBuilder::buildMainDatabase(mainDb);
         QFile::remove(blankPackage);
         DataBuilder::buildBlankPackage(blankPackage);
+        ContentBuilder::writePictures(out.filePath(QStringLiteral("Image")), false);
+        const QStringList unwritten = SystemPictures::writeAll(out.filePath(QStringLiteral("Image")), false);
+        if (!unwritten.isEmpty()) {
+            std::fprintf(stderr, "slipdeck-mkdata: cannot write %s\n", qPrintable(unwritten.join(u' ')));
+            return 1;
+        }
     } catch (const DbError &e) {
         std::fprintf(stderr, "slipdeck-mkdata: %s\n", e.message().toLocal8Bit().constData());
         return 1;

@@ -6,5 +6,5 @@
 -- (CKTypeTable, ckControl, NameDict), dictionaries (DMTable), currencies
 -- (coins) and region codes (DMTable2) belong here, one INSERT per statement.
 --
--- configtable needs no rows: every setting reads as off or empty when its row
--- is missing.
+-- configtable rows are defaults only (settings.sql): every setting reads as
+-- off or empty when its row is missing.

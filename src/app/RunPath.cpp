@@ -1,5 +1,7 @@
 #include "app/RunPath.h"
 
+#include "app/IniFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -117,6 +119,27 @@ void ensureUserGuide(const QString &runPath)
         return;
     if (QFile::copy(QStringLiteral(":/data/") + QString::fromUtf8(kUserGuide), target))
         QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+void ensureUserConfig(const QString &runPath)
+{
+    const QString shipped = QStringLiteral(":/data/Config.ini");
+    const QString target = withSlash(runPath) + QStringLiteral("Config.ini");
+    if (!QFileInfo::exists(target)) {
+        if (QFile::copy(shipped, target))
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return;
+    }
+    // A file from an earlier start (or an older release) keeps the user's
+    // settings; only the presets the program ships are brought in.
+    const QString presets = QStringLiteral("PrinterWeKnow");
+    IniFile user(target);
+    if (!user.readString(presets, QStringLiteral("printers")).trimmed().isEmpty())
+        return;
+    const IniFile source(shipped);
+    for (const QString &key : source.keys(presets))
+        user.writeString(presets, key, source.readString(presets, key));
+    user.updateFile();
 }
 
 } // namespace RunPath

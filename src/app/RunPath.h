@@ -40,6 +40,11 @@ QString getRunPath();
 
 // Writes the shipped user guide into the run path when it is missing there.
 void ensureUserGuide(const QString &runPath);
+// Writes the shipped "Config.ini" (printer-model presets and interface
+// defaults) into the run path when it is missing there. An existing file
+// that lacks the presets (section "PrinterWeKnow") gets the shipped section
+// added; everything else in it is kept.
+void ensureUserConfig(const QString &runPath);
 
 // The start-from-archive test: an archive tool's temporary folder carries '$'.
 inline bool looksLikeArchiveFolder(const QString &runPath) { return runPath.contains(u'$'); }

@@ -46,6 +46,7 @@ int main(int argc, char **argv)
         ErrorDisplay::showCurrent(); // the frame still opens, reading empty settings
     }
     RunPath::ensureUserGuide(runPath);
+    RunPath::ensureUserConfig(runPath);
 
     registerProgramWindows();
     std::unique_ptr<Tfm_Main> frame;

@@ -2,10 +2,13 @@
 
 #include "app/Version.h"
 #include "db/Database.h"
+#include "templates/ContentBuilder.h"
+#include "templates/SystemPictures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <sqlite3.h>
 
@@ -63,6 +66,10 @@ void buildFile(const QString &path, const QString &schemaFile, bool forPackage)
                 runScript(conn, readSource(schemaFile));
                 for (const QString &seed : seedFiles(forPackage))
                     runScript(conn, readSource(seed));
+                // The delivered templates and their items come from the
+                // content sources (data/content/).
+                if (!forPackage)
+                    ContentBuilder::writeDatabaseContent(conn);
                 if (forPackage) {
                     conn.exec(QStringLiteral("insert into _Config (DMName, DMValue, CheckTypeId) "
                                              "values (:name, :value, 0)"),
@@ -120,6 +127,26 @@ bool ensureDataFiles(const QString &runPath)
     if (!QFileInfo::exists(blankPackage)) {
         buildBlankPackage(blankPackage);
         created = true;
+    }
+    // Template pictures are drawn from the same sources; a lost one is drawn
+    // again, but only for a template the database still has (the template
+    // manager deletes the picture with the template). Drawing text needs the
+    // GUI application (fonts).
+    // A picture that cannot be drawn or written leaves its bill window with
+    // the fallback picture; it does not stop the program from starting.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        try {
+            QStringList pictures;
+            {
+                DbConnection conn(fileConnectionString(mainDb));
+                pictures = conn.query(QStringLiteral("select ImgFile from CKTypeTable")).columnTexts();
+            }
+            ContentBuilder::writePictures(root.filePath(QStringLiteral("Image")), true, &pictures);
+        } catch (const DbError &) {
+        }
+        // The program's own pictures (fallback form, splash, background,
+        // explanations); the cache clearing removes some of them.
+        SystemPictures::writeAll(root.filePath(QStringLiteral("Image")), true);
     }
     return created;
 }

@@ -25,7 +25,8 @@ void buildMainDatabase(const QString &path);
 void buildBlankPackage(const QString &path);
 // Under runPath (with trailing '/'), creates Data/EPData.ini and
 // Data/Template.a01 when missing, plus the folders Image/, Temp/ and
-// Temp/CheckIni/. An existing file is never touched.
+// Temp/CheckIni/, and (with a GUI application) the delivered template
+// pictures missing from Image/. An existing file is never touched.
 // Returns true when it created a database file. Raises DbError.
 bool ensureDataFiles(const QString &runPath);
 

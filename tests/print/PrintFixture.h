@@ -56,6 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(run.isValid());
+        run.clearTemplates();
         addTemplate(TemplateId, 0, 0, QStringLiteral("0"));
     }
 

@@ -13,6 +13,7 @@ protected:
     {
         ASSERT_TRUE(run.isValid());
         db.setConnectionString(run.connectionString());
+        db.exec("delete from DMTable"); // each test builds the dictionaries it reads
     }
     void addValue(int templateId, const QString &name, const QString &value)
     {
@@ -86,7 +87,7 @@ TEST_F(DictDb, CurrencyLookUpsAndTheirFailures)
 {
     DictServices dict(db);
     EXPECT_EQ(dict.getMoneyCodeByName("人民币"), "￥");
-    EXPECT_EQ(dict.getMoneyNameByCode("$"), "美元");
+    EXPECT_EQ(dict.getMoneyNameByCode("USD"), "美元");
     EXPECT_EQ(dict.getMoneyCodeByName("火星币"), "");
     EXPECT_EQ(dict.getMoneyNameByCode("x'y"), "");
     const QStringList names = dict.loadMoneyTypeList();

@@ -46,6 +46,7 @@ protected:
 TEST_F(DictWindows, DictionaryWindowShowsSharedNamesAndStoresValues)
 {
     DbConnection &db = services.db();
+    db.exec("delete from DMTable"); // only the two shared names below
     db.exec("insert into CKTypeTable (CheckTypeID,TypeName,TypeFirstName,TypeDescribe,Visiable) values "
             "(901,'支票（测试行）','支票','测试行','启用')");
     db.exec("insert into CKTypeTable (CheckTypeID,TypeName,TypeFirstName,TypeDescribe,Visiable) values "
@@ -139,7 +140,7 @@ TEST_F(DictWindows, CurrencyWindowAddsModifiesAndDeletes)
         {" ", "R", "请填写要添加的币种名称！", "输入不完整"},
         {"卢布", " ", "请填写要添加的币种简码！", "输入不完整"},
         {"人民币", "R", "币种\"人民币\"已经存在！", "存在的币种"},
-        {"卢布", "$", "币种简码\"$\"已经存在！", "存在的币种简码"},
+        {"卢布", "USD", "币种简码\"USD\"已经存在！", "存在的币种简码"},
         {" 卢布 ", "RUB", "新币种添加成功！", "成功"},
     };
     for (const Case &c : adds) {

@@ -34,3 +34,11 @@ QString TestRunDir::runPath() const { return m_dir.path() + "/"; }
 QString TestRunDir::dbPath() const { return runPath() + "Data/EPData.ini"; }
 QString TestRunDir::connectionString() const { return mainConnectionString(runPath()); }
 QString TestRunDir::path(const QString &relative) const { return runPath() + relative; }
+
+void TestRunDir::clearTemplates() const
+{
+    DbConnection db(connectionString());
+    for (const char *sql : {"delete from CKTypeTable", "delete from ckControl", "delete from NameDict",
+                            "delete from DMTable where DMName like 'cfg%'"})
+        db.exec(QString::fromLatin1(sql));
+}

@@ -15,6 +15,9 @@ public:
     QString dbPath() const;
     QString connectionString() const;
     QString path(const QString &relative) const;
+    // Removes the delivered templates, their items, layouts and settings, for
+    // tests that make a catalogue of their own.
+    void clearTemplates() const;
 
 private:
     QTemporaryDir m_dir;

@@ -25,7 +25,11 @@ struct Tpl {
 
 class CatalogTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(run.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(run.isValid());
+        run.clearTemplates();
+    }
 
     void add(const Tpl &t)
     {

@@ -482,6 +482,16 @@ void Tfm_Main::FormCreate()
                                                                   QStringLiteral("1"));
     m_toolBar->setVisible(bar == QLatin1String("1"));
 
+    // Offices that use the kinds this configuration hides switch them on
+    // with [Config] ShowAllKinds=1 in Config.ini.
+    if (m_services->config().userIni().readString(QStringLiteral("Config"), QStringLiteral("ShowAllKinds"))
+        == QLatin1String("1"))
+        for (const char *name : {"m_new_zp", "m_new_jzd", "m_new_dhd", "m_new_JKD", "m_new_JWH", "m_new_Def",
+                                 "mZPSearch", "mJZDSearch", "mDHDSearch", "mJWHSearch", "mJKDSearch", "nZP", "nJZD",
+                                 "nDHD", "nJKD", "nJWH", "nDef"})
+            if (QAction *item = m_items.value(QLatin1String(name)))
+                item->setVisible(true);
+
     step("screenHeight");
     if (m_env.screenHeight() < ShellTexts::kMinScreenHeight)
         m_panels[0]->setText(ShellTexts::kLowResolution);

@@ -5,12 +5,23 @@
 #include "app/ui/MainMDI.h"
 #include "app/ui/WindowRegistry.h"
 #include "app/AppServices.h"
+#include "bills/ui/CheckCDHP.h"
+#include "bills/ui/CheckDEF.h"
+#include "bills/ui/CheckDHD.h"
+#include "bills/ui/CheckJKD.h"
+#include "bills/ui/CheckJZD.h"
+#include "bills/ui/CheckZP.h"
+#include "printer/ui/LockPrinter.h"
+#include "printer/ui/PrintOffset.h"
 #include "refdata/ui/Com.h"
 #include "refdata/ui/DMConfig.h"
 #include "refdata/ui/PersonManage.h"
 #include "refdata/ui/SsSet.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPointer>
 #include <QScreen>
 
 namespace {
@@ -45,6 +56,47 @@ void openKeptDialog(Tfm_Main &frame, const QString &name)
     window->exec();
 }
 
+// The offset window opens on the template in the menu item's data when it is
+// above 0 (other windows put their template there), else on the current one.
+// It is built afresh for each opening.
+void openPrintOffset(Tfm_Main &frame)
+{
+    QAction *item = frame.menuItem(QStringLiteral("mTemplateProperty"));
+    const int tag = item ? item->data().toInt() : 0;
+    AppServices &services = frame.services();
+    bool design = false;
+    {
+        TfrmPrintOffset window(&frame, services, tag > 0 ? tag : services.currentTemplateId);
+        window.exec();
+        design = window.designRequested();
+    }
+    if (design)
+        if (const auto openDesign = WindowRegistry::command(QStringLiteral("nDesign")))
+            openDesign(frame);
+}
+
+PrinterWindowHooks printerHooks(Tfm_Main &frame)
+{
+    PrinterWindowHooks hooks;
+    for (int i = 0; i < frame.printerList()->count(); ++i)
+        hooks.printers << frame.printerList()->itemText(i);
+    hooks.setDefaultPrinter = [&frame](const QString &name) { frame.setDefaultPrinter(name); };
+    hooks.raiseFrame = [&frame] {
+        frame.raise();
+        frame.activateWindow();
+    };
+    return hooks;
+}
+
+// The lock window is built for each opening and destroyed when it closes.
+void openLockPrinter(Tfm_Main &frame)
+{
+    QPointer<TfmLockPrinter> window = new TfmLockPrinter(&frame, frame.services(), printerHooks(frame));
+    frame.keepToolWindow(QStringLiteral("fmLockPrinter"), window);
+    window->exec();
+    delete window.data();
+}
+
 } // namespace
 
 void registerProgramWindows()
@@ -61,12 +113,20 @@ void registerProgramWindows()
     registerCommand(QStringLiteral("tbCustomerComp"), [](Tfm_Main &f) {
         openAddressBook(f, QStringLiteral("往来单位"), QStringLiteral("【往来单位】"));
     });
+    registerBillForm(kZP, [](Tfm_Main &f) { return createCheckZP(f); });
+    registerBillForm(kJZD, [](Tfm_Main &f) { return createCheckJZD(f); });
+    registerBillForm(kDHD, [](Tfm_Main &f) { return createCheckDHD(f); });
+    registerBillForm(kJKD, [](Tfm_Main &f) { return createCheckJKD(f); });
+    registerBillForm(kDef, [](Tfm_Main &f) { return createCheckDef(f); });
+    registerBillForm(kCDHP, [](Tfm_Main &f) { return createCheckCDHP(f); });
     registerHook(Hook::DefaultDrawer, [](Tfm_Main &f) { f.services().reloadDefaultDrawer(); });
 
     // The dictionary window is built afresh for each use (it destroys itself).
     registerCommand(QStringLiteral("BaseSet"), [](Tfm_Main &f) {
         gotoDictManage(f.services(), &f, QString::number(f.services().currentTemplateId), QString());
     });
+    registerCommand(QStringLiteral("mTemplateProperty"), openPrintOffset);
+    registerCommand(QStringLiteral("mLockPrinter"), openLockPrinter);
     registerCommand(QStringLiteral("N21"), [](Tfm_Main &f) { openKeptDialog<TfrmCom>(f, QStringLiteral("frmCom")); });
     registerCommand(QStringLiteral("MenuSsSet"),
                     [](Tfm_Main &f) { openKeptDialog<TfrmSsSet>(f, QStringLiteral("frmSsSet")); });
@@ -91,7 +151,8 @@ std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions opti
     frame->showMaximized();
 
     log("acceptanceDraft");
-    frame->createBillForm(WindowRegistry::kCDHP); // no window for the kind yet: nothing opens
+    // Runs the due-date reminder; without a default template nothing opens.
+    frame->createBillForm(WindowRegistry::kCDHP);
 
     log("exportWindow");
     if (const auto exportWindow = WindowRegistry::hook(WindowRegistry::Hook::ExportWindow))

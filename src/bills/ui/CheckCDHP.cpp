@@ -1,0 +1,493 @@
+#include "bills/ui/CheckCDHP.h"
+
+#include "app/AppServices.h"
+#include "app/ui/DueReminderHook.h"
+#include "app/ui/MainMDI.h"
+#include "app/ui/WindowRegistry.h"
+#include "refdata/DAOPerson.h"
+#include "text/Functions.h"
+#include "text/Prompt.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPromptCaption = QStringLiteral("提示");
+const QString kNotNumber = QStringLiteral("金额只能为数值，例如：123.50  ！");
+const QString kDueDateRefused = QStringLiteral(
+    "请输入正确的日期格式(如：2009.12.15 或 2009-12-15 ),若是出票后的多少天，请输入如：+180 .");
+const QString kDueDateNotStored = QStringLiteral("到期日期保存失败,可能影响到期提醒,");
+const QString kCellKeyHint = QStringLiteral("金额输入方式：大写金额里面输入小写数字按回车键！");
+const QString kDueDateHint = QStringLiteral("汇票到期日，例如输入2015.10.10 按Enter键,自动转大写日期");
+// The batch window registers its command under this name when it exists.
+const QString kBatchCommand = QStringLiteral("MutiPrintCDHP");
+
+bool isNamed(QObject *watched, const char *name)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w)
+        return false;
+    if (qobject_cast<QComboBox *>(w->parentWidget()))
+        w = w->parentWidget();
+    return w->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// A typed due date: "yyyy.M.d", "yyyy/M/d" or "yyyy-M-d" (year, month, day,
+// the order of the Chinese short date).
+QDate readTypedDate(const QString &typed)
+{
+    QString t = typed.trimmed();
+    t.replace(u'.', u'-').replace(u'/', u'-');
+    for (const char *f : {"yyyy-M-d", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(t, QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
+}
+
+// A stored date part: capitals, or figures the clerk typed.
+QString datePartFigures(const QString &part)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString t = part.trimmed();
+    if (digits.match(t).hasMatch())
+        return t;
+    return getDatePartFromChinese(t);
+}
+
+} // namespace
+
+TfmCheckCDHP::TfmCheckCDHP(AppServices &services, BillFormHooks hooks, QWidget *parent)
+    : TfmCheckForm(services, acceptanceDraftKind(), std::move(hooks), parent)
+{
+}
+
+void TfmCheckCDHP::buildBillControls(QWidget *picture)
+{
+    using namespace BillColors;
+    addEdit(QStringLiteral("zdNian"), QStringLiteral("大写年"), Face);
+    addEdit(QStringLiteral("zdYue"), QStringLiteral("大写月"), Face);
+    addEdit(QStringLiteral("zdRi"), QStringLiteral("大写日"), Face);
+    auto *date = new QDateEdit(picture);
+    date->setObjectName(QStringLiteral("SelDate"));
+    date->setToolTip(QStringLiteral("点击选择日期"));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->hide();
+
+    addCombo(QStringLiteral("zdOutComp"), QStringLiteral("出票单位全称，支持助记码输入"), Face, 200, true);
+    addCombo(QStringLiteral("zdOutBankAcct"), QStringLiteral("出票开户号账号"), Face, 200);
+    addEdit(QStringLiteral("zdOutBank"), QStringLiteral("出票开户行名称"), Face, 80);
+    addEdit(QStringLiteral("zdOutBankNO"), QStringLiteral("出票银行行号"), Face);
+    addEdit(QStringLiteral("zdOutBankAddr"), QStringLiteral("出票银行地址"), Face);
+    auto *payee = addCombo(QStringLiteral("zdInComp"), QStringLiteral("收款单位全称(支持助记码输入: 助记码%+回车)"), Face, 200);
+    payee->setCurrentText(kind().payeePrompt);
+    addCombo(QStringLiteral("zdInBankAcct"), QStringLiteral("收款人账号"), Face, 200);
+    addEdit(QStringLiteral("zdInBank"), QStringLiteral("收款人开户行"), Face);
+
+    addEdit(QStringLiteral("zdJEDX"), QStringLiteral("点击输入金额"), Face);
+    addEdit(QStringLiteral("zdJEXX"), QString(), Face);
+    for (const QString &cell : amountCellNames()) {
+        auto *e = addEdit(cell, QString(), Cell, 0, true);
+        e->setAlignment(Qt::AlignCenter);
+        e->installEventFilter(this);
+    }
+
+    addEdit(QStringLiteral("zdCDXYBH"), QStringLiteral("承兑协议编号"), Face)->installEventFilter(this);
+    auto *due = addCombo(QStringLiteral("zdTimeOutDate"), kDueDateHint, Face);
+    due->addItems({QStringLiteral("+15"), QStringLiteral("+30"), QStringLiteral("+60"), QStringLiteral("+90"),
+                   QStringLiteral("+120"), QStringLiteral("+150"), QStringLiteral("+180"), QStringLiteral("+270"),
+                   QStringLiteral("+365")});
+    due->setCurrentText(QString());
+    due->lineEdit()->installEventFilter(this);
+    // Choosing "+N" from the list converts at once, as Enter does.
+    connect(due, &QComboBox::textActivated, this, [this] { zdTimeOutDateExit(); });
+
+    addEdit(QStringLiteral("zdPJBH"), QStringLiteral("票据编号"), Face);
+    addMemo(QStringLiteral("zdRemark"), QStringLiteral("备注说明"), Face);
+    addCombo(QStringLiteral("zdDef1"), QStringLiteral("自定义1"), Face);
+    addCombo(QStringLiteral("zdDef2"), QStringLiteral("自定义2"), Face);
+    addEdit(QStringLiteral("zdDef3"), QStringLiteral("自定义3"), Face);
+    addEdit(QStringLiteral("zdDef4"), QStringLiteral("自定义4"), Face);
+    addEdit(QStringLiteral("zdDef5"), QStringLiteral("自定义5"), Face);
+    for (int n = 0; n <= 5; ++n) {
+        auto *box = new QCheckBox(picture);
+        box->setObjectName(QStringLiteral("DEFCHECK%1").arg(n));
+        box->hide();
+    }
+    (new BillPickFrame(QStringLiteral("shpHKR"), Qt::DotLine, QStringLiteral("点击选取出票账户"), picture))->hide();
+    (new BillPickFrame(QStringLiteral("shpskr"), Qt::DashDotLine, QStringLiteral("点击选取收款单位"), picture))->hide();
+
+    // Look-ups as the drawer and the payee are typed.
+    auto *drawer = qobject_cast<QComboBox *>(control(QStringLiteral("zdOutComp")));
+    connect(drawer, &QComboBox::editTextChanged, this, [this](const QString &t) { drawerNameChanged(t); });
+    connect(drawer, &QComboBox::textActivated, this, [this](const QString &t) { drawerNameChanged(t); });
+    connect(payee, &QComboBox::editTextChanged, this, [this](const QString &t) { payeeNameChanged(t); });
+    connect(qobject_cast<QComboBox *>(control(QStringLiteral("zdOutBankAcct"))), &QComboBox::editTextChanged, this,
+            [this](const QString &t) { accountChanged(QStringLiteral("zdOutBankAcct"), QStringLiteral("zdOutBank"), t); });
+    connect(qobject_cast<QComboBox *>(control(QStringLiteral("zdInBankAcct"))), &QComboBox::editTextChanged, this,
+            [this](const QString &t) { accountChanged(QStringLiteral("zdInBankAcct"), QStringLiteral("zdInBank"), t); });
+    payee->lineEdit()->installEventFilter(this);
+
+    // Toolbar.
+    addToolButton(QStringLiteral("btUpOrDown"), QStringLiteral("下"), QString())
+        ->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    addToolButton(QStringLiteral("btMoveXY"), QStringLiteral("整体偏移"), QStringLiteral("打印整体偏移"), true)
+        ->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    addToolButton(QStringLiteral("btDesign"), QStringLiteral("设计模式"), QStringLiteral("单据模板的细节项目调整"))
+        ->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    addToolButton(QStringLiteral("btSaveSKRen"), QStringLiteral("存收款人"), QString())
+        ->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    addToolButton(QStringLiteral("btOpenCheck"), QStringLiteral("打开(&O)"), QStringLiteral("打开历史保存的单据"))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    auto *fresh = addToolButton(QStringLiteral("btNewCheck"), QStringLiteral("新建(&N)"), QStringLiteral("重填一张新单"));
+    fresh->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    // The payee of a new draft goes with its account and bank.
+    connect(fresh, &QToolButton::clicked, this, [this] {
+        setControlText(QStringLiteral("zdInBankAcct"), QString());
+        setControlText(QStringLiteral("zdInBank"), QString());
+    });
+    auto *saveAs = addToolButton(QStringLiteral("btSaveAs"), QStringLiteral("复制(&C)"),
+                                 QStringLiteral("将保存过的单据复制为一张新单~"));
+    saveAs->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    saveAs->setEnabled(false);
+    addToolButton(QStringLiteral("btSaveCheck"), QStringLiteral("保存(&S)"), QStringLiteral("保存填写的快递数据"))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    addToolButton(QStringLiteral("btPrint1"), QStringLiteral("单张打印(&P)"), QStringLiteral("打印一张当前填写的单子"), true)
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    addToolButton(QStringLiteral("btPrintAndSave"), QStringLiteral("打印并保存"),
+                  QStringLiteral("打印一张当前填写的单子并保存"))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    auto *batch = addToolButton(QStringLiteral("btMultiPrintS"), QStringLiteral("批量打印"),
+                                QStringLiteral("打印固定发件人+ 收件人列表"));
+    batch->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    // Usable once the batch window is there to open.
+    batch->setEnabled(bool(WindowRegistry::command(kBatchCommand)));
+    connect(batch, &QToolButton::clicked, this, [] {
+        if (const auto open = WindowRegistry::command(kBatchCommand); open && fm_Main)
+            open(*fm_Main);
+    });
+    addToolButton(QStringLiteral("btMultiPrintF"), QStringLiteral("重复打印"), QStringLiteral("重复打印多份当前填写的票据"))
+        ->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    addToolButton(QStringLiteral("btClose"), QStringLiteral("关闭&C"), QString())
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    auto *printers = new QComboBox(this);
+    printers->setObjectName(QStringLiteral("cbPrinters"));
+    printers->setEditable(true);
+    printers->setCurrentText(QStringLiteral("打印机列表"));
+    printers->hide();
+    auto *listOff = new QCheckBox(QStringLiteral("关闭下拉列表"), this);
+    listOff->setObjectName(QStringLiteral("ckListOff"));
+    listOff->hide();
+}
+
+void TfmCheckCDHP::buildOptionBar(QWidget *bar)
+{
+    auto *rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto *first = new QHBoxLayout;
+    auto *second = new QHBoxLayout;
+    first->setSpacing(6);
+    second->setSpacing(6);
+    rows->addLayout(first);
+    rows->addLayout(second);
+
+    first->addWidget(addOptionCheck(bar, QStringLiteral("cfgDateChinese"), QStringLiteral("大写日期"), true));
+    first->addWidget(addOptionCheck(bar, QStringLiteral("cfgJEDXRMBChecked"), QStringLiteral("大写带人民币"), false));
+    auto *yuan = addOptionCheck(bar, QStringLiteral("cfgJEDXYuan"), QStringLiteral("大写圆"), false);
+    connect(yuan, &QCheckBox::clicked, this, [this] { commitAmount(); });
+    first->addWidget(yuan);
+    auto *lbBiz = new QLabel(QStringLiteral("币种:"), bar);
+    lbBiz->setObjectName(QStringLiteral("lbBiz"));
+    first->addWidget(lbBiz);
+    auto *money = new QComboBox(bar);
+    money->setObjectName(QStringLiteral("cfgMoneyType"));
+    money->setEditable(true);
+    money->setCurrentText(AmountText::Rmb);
+    money->setFocusPolicy(Qt::ClickFocus);
+    money->setMinimumWidth(80);
+    first->addWidget(money);
+    auto *remember = new QPushButton(QStringLiteral("【记住选项】"), bar);
+    remember->setObjectName(QStringLiteral("btRmember"));
+    remember->setFlat(true);
+    remember->setFocusPolicy(Qt::NoFocus);
+    first->addWidget(remember);
+    first->addStretch(1);
+
+    second->addWidget(addOptionCheck(bar, QStringLiteral("cfgNoPrtDate"), QStringLiteral("不打印出票日期"), false,
+                                     QStringLiteral("如果一直不打印日期，可到设计模式中隐藏日期项目")));
+    second->addWidget(addOptionCheck(bar, QStringLiteral("cfgNoPrtOutter"), QStringLiteral("不打印出票人"), false));
+    second->addWidget(addOptionCheck(bar, QStringLiteral("cfgNoPrtSheep"), QStringLiteral("不打印限位符￥"), false));
+    second->addWidget(addOptionCheck(bar, QStringLiteral("cfgNoPrtJEXX"), QStringLiteral("不打印小写格"), false));
+    second->addWidget(addOptionCheck(bar, QStringLiteral("cfgNoPrtJEDX"), QStringLiteral("不打印大写"), false));
+    second->addStretch(1);
+}
+
+// ---------------------------------------------------------------- amount
+
+void TfmCheckCDHP::clearAmount()
+{
+    if (auto *entry = qobject_cast<QLineEdit *>(control(QStringLiteral("inputJEXX"))))
+        entry->clear();
+    setControlText(QStringLiteral("zdJEDX"), QString());
+    WriteToJEGrid(getMoneyCode(), 0); // empties the cells and the figures
+}
+
+void TfmCheckCDHP::setJEXX(const QString &amountText)
+{
+    const QString text = normalizeDigits(amountText);
+    const AmountValue v = readAmount(text);
+    if (v.error != AmountError::None) {
+        // A refused amount leaves no amount on the draft at all.
+        clearAmount();
+        alert(v.error == AmountError::NotNumber ? kNotNumber : AmountText::OutOfRange, AmountText::Caption);
+        return;
+    }
+    // Nothing, or nothing worth printing: a draft of 0 has no amount.
+    if (v.value == 0) {
+        clearAmount();
+        return;
+    }
+    if (v.rounded)
+        if (auto *entry = qobject_cast<QLineEdit *>(control(QStringLiteral("inputJEXX"))))
+            entry->setText(shortAmountText(v.value));
+
+    const QString figures = formatAmount(false, v.value);
+    setControlText(QStringLiteral("zdJEXX"), figures);
+
+    QString capitals = getChineseAmount(v.value);
+    if (moneyName() != AmountText::Rmb)
+        capitals = moneyName() + capitals;
+    if (isChecked(QStringLiteral("cfgJEDXYuan")))
+        capitals.replace(u'元', u'圆');
+    WriteToJEGrid(getMoneyCode(), v.value);
+    // Kept as the paper forms have it: with this box ticked a draft in
+    // another currency reads "人民币" + its currency name + the capitals.
+    if (isChecked(QStringLiteral("cfgJEDXRMBChecked")) && !capitals.isEmpty()
+        && !capitals.startsWith(AmountText::Rmb))
+        capitals.prepend(AmountText::Rmb);
+    setControlText(QStringLiteral("zdJEDX"), capitals);
+}
+
+// ---------------------------------------------------------------- due date
+
+QString TfmCheckCDHP::dueDateCapitals(const QDate &date)
+{
+    return getChineseDatePart(date.toString(QStringLiteral("yyyy"))) + u'年'
+           + getChineseDatePart(date.toString(QStringLiteral("MM"))) + u'月'
+           + getChineseDatePart(date.toString(QStringLiteral("dd"))) + u'日';
+}
+
+bool TfmCheckCDHP::zdTimeOutDateExit()
+{
+    auto *box = qobject_cast<QComboBox *>(control(QStringLiteral("zdTimeOutDate")));
+    if (!box)
+        return true;
+    const QString text = box->currentText().trimmed();
+    if (text.isEmpty() || text.contains(u'年'))
+        return true;
+    QDate due;
+    if (text.startsWith(u'+')) {
+        bool ok = false;
+        const int days = text.mid(1).trimmed().toInt(&ok);
+        const auto *issued = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate")));
+        if (ok && issued)
+            due = issued->date().addDays(days);
+    } else {
+        due = readTypedDate(text);
+    }
+    if (!due.isValid()) {
+        alert(kDueDateRefused, kPromptCaption);
+        box->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    box->setCurrentText(dueDateCapitals(due));
+    return true;
+}
+
+QString TfmCheckCDHP::dueDateForStore(const QString &boxText, QString *error)
+{
+    const QString text = boxText.trimmed();
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(u'年', u'-').replace(u'月', u'-').remove(u'日');
+    const QStringList parts = t.split(u'-');
+    QDate date;
+    if (parts.size() == 3) {
+        QStringList figures;
+        for (const QString &p : parts)
+            figures << datePartFigures(p);
+        date = QDate::fromString(figures.join(u'-'), QStringLiteral("yyyy-M-d"));
+    }
+    if (!date.isValid()) {
+        if (error)
+            *error = QStringLiteral("“") + text + QStringLiteral("”不是有效的日期");
+        return {};
+    }
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
+std::optional<QVariant> TfmCheckCDHP::customColumnValue(const BillColumn &column) const
+{
+    if (column.column != QLatin1String("到期日期"))
+        return std::nullopt;
+    QString error;
+    const QString stored = dueDateForStore(controlText(column.control), &error);
+    // The rest of the draft is saved either way; a stale due date from an
+    // earlier save of the row must not stay behind, so the column is emptied.
+    if (!error.isEmpty())
+        alert(kDueDateNotStored + error, kPromptCaption);
+    return QVariant(stored);
+}
+
+// ---------------------------------------------------------------- drawer and payee
+
+void TfmCheckCDHP::drawerNameChanged(const QString &text)
+{
+    const QString name = text.trimmed();
+    if (isLoading() || name.isEmpty())
+        return;
+    if (auto found = services().persons().findByFullName(name)) {
+        setOutBank(found->bank);
+        setOutBankAcct(found->account);
+    }
+}
+
+void TfmCheckCDHP::drawerNameEnter()
+{
+    const QString name = controlText(QStringLiteral("zdOutComp")).trimmed();
+    if (name.isEmpty())
+        return;
+    DAOPerson &persons = services().persons();
+    auto found = persons.findByFullName(name);
+    if (!found)
+        found = persons.findByQuickCode(name);
+    if (found) {
+        setSender(found.get());
+        return;
+    }
+    QWidget *account = control(QStringLiteral("zdOutBankAcct"));
+    if (account && !account->isHidden())
+        account->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmCheckCDHP::payeeNameChanged(const QString &text)
+{
+    const QString name = text.trimmed();
+    if (isLoading() || name.isEmpty() || text == kind().payeePrompt)
+        return;
+    if (auto found = services().persons().findByFullName(name)) {
+        setControlText(QStringLiteral("zdInBank"), found->bank);
+        setControlText(QStringLiteral("zdInBankAcct"), found->account);
+    }
+}
+
+void TfmCheckCDHP::accountChanged(const QString &accountControl, const QString &bankControl, const QString &text)
+{
+    if (isLoading())
+        return;
+    const QString account = text.trimmed();
+    if (account.isEmpty())
+        return; // nothing to look up
+    if (account != text) {
+        setControlText(accountControl, account);
+        return; // the trimmed text comes back here
+    }
+    const QStringList banks = services().persons().loadBankNamesByAccount(account);
+    if (banks.size() >= 2)
+        alert(QStringLiteral("异常：查询到账号中同一个账号对应两个银行的错误数据,") + account, kPromptCaption);
+    else if (banks.size() == 1)
+        setControlText(bankControl, banks.first());
+    else
+        setControlText(bankControl, QString());
+}
+
+void TfmCheckCDHP::fillAccountList(const QString &nameControl, const QString &accountControl)
+{
+    auto *accounts = qobject_cast<QComboBox *>(control(accountControl));
+    const QString name = controlText(nameControl).trimmed();
+    if (!accounts || isLoading() || name.isEmpty())
+        return;
+    const QStringList list = services().persons().loadAccountsByCompany(name);
+    const QString current = accounts->currentText();
+    QSignalBlocker block(accounts);
+    accounts->clear();
+    accounts->addItems(list);
+    accounts->setCurrentText(current);
+}
+
+// ---------------------------------------------------------------- events
+
+bool TfmCheckCDHP::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && isNamed(watched, "zdTimeOutDate")) {
+            zdTimeOutDateExit();
+            return true;
+        }
+        if (enter && isNamed(watched, "zdOutComp")) {
+            drawerNameEnter();
+            return true;
+        }
+        if (auto *w = qobject_cast<QWidget *>(watched);
+            w && amountCellNames().contains(w->objectName(), Qt::CaseInsensitive)) {
+            QWidget *capitals = control(QStringLiteral("zdJEDX"));
+            if (capitals && !capitals->isHidden()) {
+                zdJEDXEnter(capitals);
+                alert(kCellKeyHint, kPromptCaption);
+                return true;
+            }
+        }
+    } else if (type == QEvent::FocusOut) {
+        if (isNamed(watched, "zdTimeOutDate")) {
+            auto *box = qobject_cast<QComboBox *>(control(QStringLiteral("zdTimeOutDate")));
+            // Not while the list is open: choosing from it converts by itself.
+            if (box && !box->view()->isVisible())
+                zdTimeOutDateExit();
+        } else if (isNamed(watched, "zdOutComp")) {
+            TfmCheckForm::eventFilter(watched, event);
+            fillAccountList(QStringLiteral("zdOutComp"), QStringLiteral("zdOutBankAcct"));
+            return false;
+        } else if (isNamed(watched, "zdInComp")) {
+            fillAccountList(QStringLiteral("zdInComp"), QStringLiteral("zdInBankAcct"));
+        }
+    } else if (type == QEvent::MouseButtonRelease && isNamed(watched, "zdCDXYBH")) {
+        if (auto *e = qobject_cast<QLineEdit *>(watched))
+            e->selectAll();
+    }
+    return TfmCheckForm::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- creation
+
+QWidget *createCheckCDHP(Tfm_Main &frame)
+{
+    auto *form = new TfmCheckCDHP(frame.services());
+    if (!form->openForm()) {
+        delete form;
+        return nullptr;
+    }
+    TimeOutAlert(frame);
+    return form;
+}

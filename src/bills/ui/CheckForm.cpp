@@ -1,0 +1,1728 @@
+#include "bills/ui/CheckForm.h"
+
+#include "app/AppServices.h"
+#include "app/ErrorDisplay.h"
+#include "app/IniFile.h"
+#include "app/ui/FormConfig.h"
+#include "app/ui/MainMDI.h"
+#include "app/ui/WindowRegistry.h"
+#include "bills/CurrentPrinter.h"
+#include "db/Database.h"
+#include "refdata/DAOPerson.h"
+#include "refdata/DMServices.h"
+#include "refdata/ui/PersonInfo.h"
+#include "refdata/ui/PersonManage.h"
+#include "templates/CheckTypeCatalog.h"
+#include "text/Functions.h"
+#include "text/Prompt.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QDateTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kConfigTab = QStringLiteral("配置常用模板");
+const QString kPromptCaption = QStringLiteral("提示");
+const QString kSaveCaption = QStringLiteral("单据保存");
+const QString kDefaultMoney = QStringLiteral("cfgDefaultMoney");
+constexpr int kTabHeight = 22;
+constexpr int kToolbarHeight = 51;
+constexpr int kOptionBarHeight = 48;
+const QString kDateStored = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QString fillStyle(const char *cls, const QColor &c)
+{
+    return QStringLiteral("%1{border:none;background:rgb(%2,%3,%4);}")
+        .arg(QLatin1String(cls))
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+}
+
+// Restores the counter on every way out of a scope.
+struct Quiet {
+    explicit Quiet(int &n) : m(n) { ++m; }
+    ~Quiet() { --m; }
+    int &m;
+};
+
+QDate dateFromStored(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *f : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd", "yyyy/MM/dd hh:mm:ss", "yyyy/M/d", "yyyy-M-d"}) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt.date();
+        const QDate d = QDate::fromString(t, QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    return QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+// ================================================================ BillPickFrame
+
+BillPickFrame::BillPickFrame(const QString &name, Qt::PenStyle style, const QString &hint, QWidget *parent)
+    : QWidget(parent), m_style(style)
+{
+    setObjectName(name);
+    setToolTip(hint);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void BillPickFrame::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_hot)
+        p.fillRect(rect(), QColor(255, 0, 0, 90));
+    QPen pen(Qt::red);
+    pen.setStyle(m_style);
+    p.setPen(pen);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void BillPickFrame::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool hot = (at.x() > 5 && at.x() < width() - 5) || (at.y() > 5 && at.y() < height() - 5);
+    if (hot != m_hot) {
+        m_hot = hot;
+        update();
+    }
+}
+
+void BillPickFrame::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+void BillPickFrame::leaveEvent(QEvent *)
+{
+    m_hot = false;
+    update();
+}
+
+// ================================================================ construction
+
+TfmCheckForm::TfmCheckForm(AppServices &services, const BillKind &kind, BillFormHooks hooks, QWidget *parent)
+    : QWidget(parent), m_services(services), m_kind(kind), m_hooks(std::move(hooks))
+{
+    setObjectName(kind.windowName);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_engine = std::make_unique<PrintEngine>(services.db(), &services.config());
+    m_store = std::make_unique<BillStore>(services.db(), kind);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, BillColors::Window);
+    setPalette(pal);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(12);
+    setFont(f);
+}
+
+TfmCheckForm::~TfmCheckForm() = default;
+
+QLineEdit *TfmCheckForm::addEdit(const QString &name, const QString &hint, const QColor &fill, int maxLength,
+                                 bool readOnly)
+{
+    auto *e = new QLineEdit(m_picture);
+    e->setObjectName(name);
+    e->setFrame(false);
+    e->setToolTip(hint);
+    e->setReadOnly(readOnly);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    e->setStyleSheet(fillStyle("QLineEdit", fill));
+    e->hide();
+    return e;
+}
+
+QComboBox *TfmCheckForm::addCombo(const QString &name, const QString &hint, const QColor &fill, int maxLength,
+                                  bool sorted)
+{
+    auto *c = new QComboBox(m_picture);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setFrame(false);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setToolTip(hint);
+    if (maxLength > 0)
+        c->lineEdit()->setMaxLength(maxLength);
+    if (sorted)
+        c->model()->sort(0);
+    c->setStyleSheet(fillStyle("QComboBox", fill));
+    c->hide();
+    return c;
+}
+
+QPlainTextEdit *TfmCheckForm::addMemo(const QString &name, const QString &hint, const QColor &fill)
+{
+    auto *m = new QPlainTextEdit(m_picture);
+    m->setObjectName(name);
+    m->setFrameShape(QFrame::NoFrame);
+    m->setToolTip(hint);
+    m->setStyleSheet(fillStyle("QPlainTextEdit", fill));
+    m->hide();
+    return m;
+}
+
+QCheckBox *TfmCheckForm::addOptionCheck(QWidget *bar, const QString &name, const QString &caption, bool ticked,
+                                        const QString &hint)
+{
+    auto *b = new QCheckBox(caption, bar);
+    b->setObjectName(name);
+    b->setChecked(ticked);
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumWidth(b->sizeHint().width());
+    return b;
+}
+
+QToolButton *TfmCheckForm::addToolButton(const QString &name, const QString &caption, const QString &hint, bool bold)
+{
+    auto *b = new QToolButton(m_toolbar);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    // Tool buttons take no focus, as on the form the clerk knows: a pending
+    // amount is committed by the handlers themselves.
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumHeight(kToolbarHeight - 4);
+    b->setIconSize(QSize(20, 20));
+    b->setStyleSheet(QStringLiteral("QToolButton{padding:0px 1px;}"));
+    if (bold) {
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+    }
+    if (auto *layout = m_toolbar->layout())
+        layout->addWidget(b);
+    m_buttons << b;
+    return b;
+}
+
+void TfmCheckForm::buildFrame()
+{
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("toolBarCheck"));
+    QFont toolFont = font();
+    toolFont.setPixelSize(11);
+    m_toolbar->setFont(toolFont);
+    auto *tl = new QHBoxLayout(m_toolbar);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+    tl->setSizeConstraint(QLayout::SetNoConstraint);
+
+    m_tabPanel = new QWidget(this);
+    m_tabPanel->setObjectName(QStringLiteral("panelTab"));
+    auto *pl = new QHBoxLayout(m_tabPanel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(2);
+    m_tabs = new QTabBar(m_tabPanel);
+    m_tabs->setObjectName(QStringLiteral("tbcCheckTypeName"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    m_typeList = new QComboBox(m_tabPanel);
+    m_typeList->setObjectName(QStringLiteral("cbFirstTypeName"));
+    m_typeList->setToolTip(QStringLiteral("快递单类型-您可以在系统管理-快递单筛选中修改默快递单"));
+    m_typeList->setMaxVisibleItems(30);
+    m_typeList->setMinimumWidth(200);
+    pl->addWidget(m_tabs, 1);
+    pl->addWidget(m_typeList);
+
+    m_picturePanel = new QWidget(this);
+    m_picturePanel->setObjectName(QStringLiteral("pnlCheck"));
+    m_picture = new QWidget(m_picturePanel);
+    m_picture->setObjectName(QStringLiteral("pnlPicture"));
+    m_picture->setFocusPolicy(Qt::ClickFocus);
+    m_image = new QLabel(m_picture);
+    m_image->setObjectName(QStringLiteral("imgCheck"));
+    m_image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_image->installEventFilter(this);
+    m_optionBar = new QWidget(m_picturePanel);
+    m_optionBar->setObjectName(QStringLiteral("shortbar"));
+    m_optionBar->setAutoFillBackground(true);
+
+    m_overlay = new QLineEdit(m_picture);
+    m_overlay->setObjectName(QStringLiteral("inputJEXX"));
+    m_overlay->setFrame(false);
+    m_overlay->setToolTip(QStringLiteral("金额大写(只需输入小写,回车自动转换大写),"));
+    m_overlay->setStyleSheet(fillStyle("QLineEdit", BillColors::Overlay));
+    // Amounts are typed in figures only: no input method on the entry.
+    m_overlay->setAttribute(Qt::WA_InputMethodEnabled, false);
+    m_overlay->installEventFilter(this);
+    m_overlay->hide();
+}
+
+bool TfmCheckForm::openForm()
+{
+    buildFrame();
+    buildBillControls(m_picture);
+    buildOptionBar(m_optionBar);
+    m_overlay->raise();
+    wireControls();
+
+    // FormCreate
+    {
+        Quiet q(m_quiet);
+        if (auto *yt = qobject_cast<QComboBox *>(control(QStringLiteral("zdYT"))))
+            yt->clear();
+        if (auto *money = qobject_cast<QComboBox *>(control(QStringLiteral("cfgMoneyType")))) {
+            money->clear();
+            money->addItems(m_services.dict().loadMoneyTypeList());
+        }
+        if (m_kind.preEnteredNumbers)
+            if (auto *numbers = qobject_cast<QComboBox *>(control(QStringLiteral("zdPJBH")))) {
+                numbers->clear();
+                numbers->addItems(m_store->unusedNumbers());
+                numbers->setCurrentText(QString());
+            }
+    }
+    m_saveMessages = true;
+    m_state.newBill();
+
+    const int id = m_services.catalog().loadDefaultCheckTypeId(m_kind.kindName);
+    if (id <= 0)
+        return false;
+    const QString lastName = m_services.catalog().loadCheckTypeLastNameByID(id);
+    m_services.currentTemplateId = id;
+
+    loadDefaultInOrOutInfo();
+    if (auto *date = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate"))))
+        date->setDate(today());
+    SelDateCloseUp();
+
+    if (m_typeList->count() == 0)
+        reloadTypeNameList();
+    m_formTemplateId = id;
+    setCurrentCheckType(lastName);
+    m_loadedTemplateId = 0;
+    cbFirstTypeNameChange();
+    buildCommonBlocks();
+    selectTab(m_typeList->currentText());
+    placeToolbar();
+    layoutWindow();
+    return true;
+}
+
+void TfmCheckForm::wireControls()
+{
+    // Every change of a bill value clears the saved flag.
+    for (QLineEdit *e : m_picture->findChildren<QLineEdit *>()) {
+        if (e == m_overlay || qobject_cast<QComboBox *>(e->parentWidget()) || qobject_cast<QDateEdit *>(e->parentWidget()))
+            continue;
+        connect(e, &QLineEdit::textChanged, this, [this] { billEdited(); });
+    }
+    for (QComboBox *c : m_picture->findChildren<QComboBox *>())
+        connect(c, &QComboBox::currentTextChanged, this, [this] { billEdited(); });
+    for (QPlainTextEdit *m : m_picture->findChildren<QPlainTextEdit *>())
+        connect(m, &QPlainTextEdit::textChanged, this, [this] { billEdited(); });
+    for (QCheckBox *b : m_picture->findChildren<QCheckBox *>())
+        connect(b, &QCheckBox::toggled, this, [this] { billEdited(); });
+
+    connect(m_overlay, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (auto *figures = qobject_cast<QLineEdit *>(control(QStringLiteral("zdJEXX"))))
+            if (figures->text() != t) {
+                Quiet q(m_quiet);
+                figures->setText(t);
+            }
+    });
+    for (const char *name : {"zdJEDX", "zdJEXX"})
+        if (QWidget *w = control(QLatin1String(name)))
+            w->installEventFilter(this);
+
+    if (auto *date = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate"))))
+        connect(date, &QDateEdit::dateChanged, this, [this] {
+            if (m_loading)
+                return;
+            m_state.edited();
+            SelDateCloseUp();
+        });
+
+    if (auto *out = qobject_cast<QComboBox *>(control(QStringLiteral("zdOutComp")))) {
+        out->installEventFilter(this);
+        out->lineEdit()->installEventFilter(this);
+    }
+    if (auto *in = qobject_cast<QComboBox *>(control(QStringLiteral("zdInComp")))) {
+        in->installEventFilter(this);
+        in->lineEdit()->installEventFilter(this);
+        connect(in, &QComboBox::editTextChanged, this, [this](const QString &t) {
+            if (!m_payee)
+                m_payee = std::make_unique<TPerson>();
+            m_payee->fullName = t;
+            Quiet q(m_quiet);
+            setText(QStringLiteral("cgInComp"), t);
+        });
+        connect(in, &QComboBox::textActivated, this, [this](const QString &t) { zdInCompChosen(t); });
+    }
+    for (const char *name : {"zdYT", "zdDef1", "zdDef2"})
+        if (auto *c = qobject_cast<QComboBox *>(control(QLatin1String(name)))) {
+            c->installEventFilter(this);
+            c->lineEdit()->installEventFilter(this);
+        }
+    if (auto *yt = qobject_cast<QComboBox *>(control(QStringLiteral("zdYT"))))
+        connect(yt, &QComboBox::editTextChanged, this, [this](const QString &t) {
+            Quiet q(m_quiet);
+            setText(QStringLiteral("cgYT"), t);
+        });
+    if (auto *numbers = qobject_cast<QComboBox *>(control(QStringLiteral("zdPJBH"))))
+        connect(numbers, &QComboBox::textActivated, this, [this](const QString &t) { zdPJBHSelect(t); });
+
+    if (auto *shp = qobject_cast<BillPickFrame *>(control(QStringLiteral("shpHKR"))))
+        connect(shp, &BillPickFrame::clicked, this, [this] { pickDrawer(); });
+    if (auto *shp = qobject_cast<BillPickFrame *>(control(QStringLiteral("shpskr"))))
+        connect(shp, &BillPickFrame::clicked, this, [this] { pickPayee(); });
+
+    // The option bar.
+    for (const HidingBox &box : m_kind.hiding)
+        if (auto *b = qobject_cast<QCheckBox *>(control(box.box)))
+            connect(b, &QCheckBox::clicked, this, [this, box] { applyHiding(box); });
+    for (const char *name : {"cfgNoPrtSheep", "cfgJEDXRMBChecked", "cfgJEDXWithMoneyName", "cfgJEXXWithMoneyCode"})
+        if (auto *b = qobject_cast<QCheckBox *>(control(QLatin1String(name))))
+            connect(b, &QCheckBox::clicked, this, [this] { commitAmount(); });
+    for (const char *name : {"cfgDateChinese", "cfgPrintOutBankAcct", "cfgPrintOutBank"})
+        if (auto *b = qobject_cast<QCheckBox *>(control(QLatin1String(name))))
+            connect(b, &QCheckBox::clicked, this, [this] { SelDateCloseUp(); });
+    if (auto *money = qobject_cast<QComboBox *>(control(QStringLiteral("cfgMoneyType"))))
+        connect(money, &QComboBox::currentTextChanged, this, [this](const QString &t) {
+            if (m_quiet > 0 || t == m_moneyName)
+                return;
+            m_moneyName = t;
+            m_moneyCodeKnown = false;
+            commitAmount();
+        });
+
+    connect(m_typeList, &QComboBox::activated, this, [this] { cbFirstTypeNameChange(); });
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) { tbcCheckTypeNameChange(index); });
+
+    auto button = [this](const char *name, std::function<void()> fn) {
+        if (auto *b = qobject_cast<QToolButton *>(control(QLatin1String(name))))
+            connect(b, &QToolButton::clicked, this, [fn] {
+                try {
+                    fn();
+                } catch (...) {
+                    ErrorDisplay::showCurrent();
+                }
+            });
+    };
+    button("btUpOrDown", [this] { btUpOrDownClick(); });
+    button("btMoveXY", [this] {
+        m_services.currentTemplateId = m_formTemplateId;
+        runCommand(QStringLiteral("mTemplateProperty"));
+    });
+    button("btDesign", [this] {
+        runCommand(QStringLiteral("nDesign"));
+        m_ini = m_services.config().OpenCheckInif(m_formTemplateId);
+        applyLayouts();
+    });
+    button("btSaveSKRen", [this] { btSaveSKRenClick(); });
+    button("btOpenCheck", [this] { runCommand(m_kind.historyCommand); });
+    button("btNewCheck", [this] { btNewCheckClick(); });
+    button("btSaveAs", [this] { btSaveAsClick(); });
+    button("btSaveCheck", [this] { btSaveCheckClick(); });
+    button("btPrint1", [this] { btPrint1Click(); });
+    button("btPrintAndSave", [this] { btPrintAndSaveClick(); });
+    button("btMultiPrintF", [this] { btMultiPrintFClick(); });
+    button("btClose", [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    if (auto *b = qobject_cast<QAbstractButton *>(control(QStringLiteral("btRmember"))))
+        connect(b, &QAbstractButton::clicked, this, [this] { btRmemberClick(); });
+}
+
+// ================================================================ controls by name
+
+QWidget *TfmCheckForm::control(const QString &name) const
+{
+    if (QWidget *w = findControlByName(m_picture, name))
+        return w;
+    return findControlByName(const_cast<TfmCheckForm *>(this), name);
+}
+
+QString TfmCheckForm::controlText(const QString &name) const
+{
+    QWidget *w = control(name);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        return m->toPlainText();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *d = qobject_cast<QDateEdit *>(w))
+        return d->date().toString(QStringLiteral("yyyy-MM-dd"));
+    return {};
+}
+
+bool TfmCheckForm::isChecked(const QString &name) const
+{
+    auto *b = qobject_cast<QAbstractButton *>(control(name));
+    return b && b->isChecked();
+}
+
+void TfmCheckForm::setText(const QString &name, const QString &text)
+{
+    QWidget *w = control(name);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentText(text);
+    else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        if (m->toPlainText() != text)
+            m->setPlainText(text);
+    } else if (auto *l = qobject_cast<QLabel *>(w))
+        l->setText(text);
+}
+
+BillControl TfmCheckForm::findControl(const QString &itemName) const
+{
+    BillControl c;
+    QWidget *w = control(itemName);
+    if (!w)
+        return c;
+    // The control's own state: a window that is not on screen (batch runs)
+    // still prints what it holds.
+    c.visible = !w->isHidden();
+    if (auto *b = qobject_cast<QCheckBox *>(w)) {
+        c.kind = BillControl::Kind::CheckBox;
+        c.checked = b->isChecked();
+    } else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QPlainTextEdit *>(w)
+               || qobject_cast<QDateEdit *>(w)) {
+        c.kind = BillControl::Kind::Text;
+        c.text = controlText(itemName);
+    } else if (auto *l = qobject_cast<QLabel *>(w)) {
+        c.kind = l->pixmap().isNull() ? BillControl::Kind::Text : BillControl::Kind::Picture;
+        c.text = l->text();
+    } else if (qobject_cast<BillPickFrame *>(w)) {
+        c.kind = BillControl::Kind::Picture;
+    } else {
+        c.kind = BillControl::Kind::Unsupported;
+        c.className = QString::fromLatin1(w->metaObject()->className());
+    }
+    return c;
+}
+
+// ================================================================ templates
+
+void TfmCheckForm::reloadTypeNameList()
+{
+    Quiet q(m_quiet);
+    m_typeList->clear();
+    m_typeList->addItems(m_services.catalog().loadCheckTypeLastNameList(m_kind.kindName));
+}
+
+bool TfmCheckForm::setCurrentCheckType(const QString &lastName)
+{
+    Quiet q(m_quiet);
+    const int index = m_typeList->findText(lastName, Qt::MatchFixedString);
+    if (index < 0)
+        return false;
+    m_typeList->setCurrentIndex(index);
+    selectTab(lastName);
+    return true;
+}
+
+void TfmCheckForm::selectTab(const QString &lastName)
+{
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->tabText(i) == lastName && m_tabs->currentIndex() != i) {
+            QSignalBlocker block(m_tabs);
+            m_tabs->setCurrentIndex(i);
+        }
+}
+
+void TfmCheckForm::buildCommonBlocks()
+{
+    QSignalBlocker block(m_tabs);
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    for (const QString &name : m_services.catalog().loadCommonTypeLastNameList(m_kind.kindName))
+        m_tabs->addTab(name);
+    m_tabs->addTab(kConfigTab);
+}
+
+void TfmCheckForm::cbFirstTypeNameChange()
+{
+    m_state.edited();
+    m_formTemplateId = m_services.catalog().loadCheckTypeIDByFirstAndLastName(m_kind.kindName, m_typeList->currentText());
+    initFormType();
+    setJEXX(m_overlay->text());
+    updateTitle();
+    m_services.currentTemplateId = m_formTemplateId;
+    selectTab(m_typeList->currentText());
+}
+
+void TfmCheckForm::initFormType()
+{
+    m_ini = m_services.config().OpenCheckInif(m_formTemplateId);
+    setProperty("tag", m_formTemplateId);
+    if (m_formTemplateId == m_loadedTemplateId)
+        return;
+    loadParam(m_formTemplateId);
+    loadCheckBoxsConfig();
+    applyLayouts();
+    {
+        Quiet q(m_quiet);
+        for (const char *name : {"zdYT", "zdDef1", "zdDef2"})
+            if (auto *c = qobject_cast<QComboBox *>(control(QLatin1String(name)))) {
+                const QString text = c->currentText();
+                c->clear();
+                c->setCurrentText(text);
+            }
+    }
+    m_loadedTemplateId = m_formTemplateId;
+}
+
+void TfmCheckForm::reloadTemplate()
+{
+    m_loadedTemplateId = 0;
+    initFormType();
+}
+
+void TfmCheckForm::loadParam(int templateId)
+{
+    std::optional<CheckTypeRecord> rec;
+    try {
+        rec = m_services.catalog().loadCheckTypeRecord(templateId);
+    } catch (const DbError &) {
+        return;
+    }
+    if (!rec)
+        return;
+    loadCheckBox(rec->checkBoxs);
+    m_pictureWidth = rec->tWidthPx;
+    m_pictureHeight = rec->tHeightPx;
+    const QPixmap pix(m_services.runPath() + QStringLiteral("Image/") + rec->pictureFile());
+    if (!pix.isNull())
+        m_image->setPixmap(pix);
+    layoutWindow();
+}
+
+void TfmCheckForm::layoutWindow()
+{
+    const int w = m_pictureWidth;
+    const int h = m_pictureHeight;
+    int y = 0;
+    if (!m_toolbarBottom) {
+        m_toolbar->setGeometry(0, 0, w, kToolbarHeight);
+        y = kToolbarHeight;
+    }
+    m_tabPanel->setGeometry(0, y, w, kTabHeight);
+    y += kTabHeight;
+    m_picturePanel->setGeometry(0, y, w, h + kOptionBarHeight);
+    m_picture->setGeometry(0, 0, w, h);
+    m_image->setGeometry(0, 0, w, h);
+    m_image->lower();
+    m_optionBar->setGeometry(0, h, w, kOptionBarHeight);
+    y += h + kOptionBarHeight;
+    if (m_toolbarBottom)
+        m_toolbar->setGeometry(0, y, w, kToolbarHeight);
+    setFixedSize(w, h + kTabHeight + kToolbarHeight + kOptionBarHeight);
+}
+
+void TfmCheckForm::loadCheckBox(const QString &checkBoxs)
+{
+    m_optionBoxes.clear();
+    const QStringList pieces = checkBoxs.trimmed().split(u',');
+    for (int n = 0; n < pieces.size(); ++n) {
+        const QString name = QStringLiteral("defCheck%1").arg(n);
+        auto *box = qobject_cast<QCheckBox *>(control(name));
+        if (!box) {
+            box = new QCheckBox(m_picture);
+            box->setObjectName(name.toUpper());
+            connect(box, &QCheckBox::toggled, this, [this] { billEdited(); });
+        }
+        box->setText(pieces.at(n));
+        box->setToolTip(pieces.at(n));
+        box->setAutoFillBackground(true);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Window, BillColors::OptionBox);
+        box->setPalette(pal);
+        box->setGeometry(n * 20, n * 30, box->sizeHint().width(), box->sizeHint().height());
+        box->hide();
+        m_optionBoxes << box;
+    }
+}
+
+QString TfmCheckForm::getItemCheckTitle() const
+{
+    QStringList ticked;
+    for (QCheckBox *b : m_optionBoxes)
+        if (b->isChecked())
+            ticked << b->text();
+    return ticked.join(u',');
+}
+
+void TfmCheckForm::setItemCheckTitle(const QString &titles)
+{
+    if (titles.isEmpty())
+        for (QCheckBox *b : m_optionBoxes)
+            b->setChecked(false);
+    const QStringList pieces = titles.split(u',');
+    for (QCheckBox *b : m_optionBoxes)
+        if (pieces.contains(b->text()))
+            b->setChecked(true);
+}
+
+void TfmCheckForm::loadCheckBoxsConfig()
+{
+    for (const RememberedBox &r : m_kind.remembered) {
+        auto *b = qobject_cast<QCheckBox *>(control(r.name));
+        if (!b)
+            continue;
+        const QString v = ConfigStore::getInifCheckConfigByName(m_ini.get(), r.name);
+        b->setChecked(r.rule == RememberRule::OnlyOne ? v == QLatin1String("1") : v != QLatin1String("0"));
+    }
+    if (control(QStringLiteral("cfgMoneyType")))
+        setMoneyName(ConfigStore::getInifCheckConfigByName(m_ini.get(), kDefaultMoney));
+    SelDateCloseUp();
+    setJEXX(m_overlay->text());
+}
+
+void TfmCheckForm::applyLayouts()
+{
+    setFormControlsPosition(m_services.config(), m_ini.get(), m_picture, m_kind.kindName);
+    // The entry overlay shows only while an amount is typed.
+    m_overlay->hide();
+    for (const HidingBox &box : m_kind.hiding)
+        if (isChecked(box.box))
+            applyHiding(box);
+}
+
+void TfmCheckForm::applyHiding(const HidingBox &box)
+{
+    const bool hide = isChecked(box.box);
+    for (const QString &name : box.controls) {
+        if (hide) {
+            if (QWidget *w = control(name))
+                w->hide();
+        } else {
+            setFormCtlPositionFromIni(name, m_ini.get(), m_picture);
+        }
+    }
+}
+
+std::optional<QVariant> TfmCheckForm::customColumnValue(const BillColumn &) const { return std::nullopt; }
+
+void TfmCheckForm::loadCustomColumn(const BillColumn &, const QString &) {}
+
+// The titles of the kinds that name themselves by a title word (K): each
+// moment of the bill has its own wording, the moment being told by the note
+// the window passes and by the bill's state.
+QString TfmCheckForm::titleWithWord(const QString &note) const
+{
+    const QString &word = m_kind.titleWord;
+    const QString id = QString::number(m_state.billId());
+    const QString templateName = m_typeList->currentText();
+    if (note == QLatin1String("历史"))
+        return QStringLiteral("历史票据查看（流水号为：") + id + u')';
+    if (note == QLatin1String("新"))
+        return word + QStringLiteral("（流水号为：") + id + u')';
+    if (note == QLatin1String("新建"))
+        return QStringLiteral("新") + word + QStringLiteral("-ID=-1");
+    if (note == QLatin1String("已复制保存过的单据为一张新单")) {
+        const QString title = word + u'-' + templateName + QStringLiteral(" ID=") + id;
+        return title.contains(QLatin1String("复制")) ? title : QStringLiteral("已复制保存过的单据为一张新单~");
+    }
+    if (m_state.saved())
+        return word + u'(' + templateName + QStringLiteral(")-ID=") + id;
+    return word + u'（' + templateName + QStringLiteral("）-ID=") + id;
+}
+
+void TfmCheckForm::updateTitle(const QString &note)
+{
+    m_titleNote = note;
+    if (!m_kind.titleWord.isEmpty()) {
+        setWindowTitle(titleWithWord(note));
+        return;
+    }
+    QString title = m_kind.kindName + u'(' + m_typeList->currentText() + QStringLiteral(")-ID=")
+                    + QString::number(m_state.billId());
+    if (!note.isEmpty())
+        title += u'[' + note + u']';
+    setWindowTitle(title);
+}
+
+void TfmCheckForm::tbcCheckTypeNameChange(int index)
+{
+    commitAmount();
+    if (index < 0 || index >= m_tabs->count())
+        return;
+    const QString name = m_tabs->tabText(index);
+    if (name == kConfigTab) {
+        m_services.currentTemplateId = m_formTemplateId;
+        runCommand(QStringLiteral("nTempManage"));
+        // Back on the tab of the template in use.
+        QTimer::singleShot(0, this, [this] { selectTab(m_typeList->currentText()); });
+        selectTab(m_typeList->currentText());
+        return;
+    }
+    if (setCurrentCheckType(name))
+        cbFirstTypeNameChange();
+    else
+        alert(QStringLiteral("模板(") + name
+                  + QStringLiteral(")不存在或被重命名了，请关闭填单界面并重新填开,以刷新模板列表！"),
+              kPromptCaption);
+}
+
+void TfmCheckForm::btRmemberClick()
+{
+    ConfigStore &config = m_services.config();
+    for (const RememberedBox &r : m_kind.remembered)
+        if (control(r.name))
+            config.setCheckConfigByName(m_formTemplateId, r.name,
+                                        isChecked(r.name) ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString money = controlText(QStringLiteral("cfgMoneyType"));
+    if (!money.isEmpty())
+        config.setCheckConfigByName(m_formTemplateId, kDefaultMoney, money);
+    alert(QStringLiteral("打印勾选及选项已记住！"), kPromptCaption);
+    config.buildCheckIniFile(m_formTemplateId);
+    m_ini = config.OpenCheckInif(m_formTemplateId);
+}
+
+// ================================================================ toolbar and window place
+
+void TfmCheckForm::placeToolbar()
+{
+    const Qt::ToolButtonStyle style = m_toolbarBottom ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon;
+    for (QToolButton *b : m_buttons)
+        b->setToolButtonStyle(style);
+    layoutWindow();
+}
+
+void TfmCheckForm::btUpOrDownClick()
+{
+    // The caption after a move says "下" at the bottom and "上" at the top.
+    m_toolbarBottom = !m_toolbarBottom;
+    if (auto *b = qobject_cast<QToolButton *>(control(QStringLiteral("btUpOrDown"))))
+        b->setText(m_toolbarBottom ? QStringLiteral("下") : QStringLiteral("上"));
+    placeToolbar();
+}
+
+void TfmCheckForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The frame's background menu opens bill windows: not while one is shown.
+    if (fm_Main && fm_Main->popupMenu())
+        fm_Main->popupMenu()->setEnabled(false);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    const IniFile &ini = m_services.config().userIni();
+    const QString section = objectName().toUpper();
+    const int top = ini.readInteger(section, QStringLiteral("PositionY"), 0);
+    const int left = ini.readInteger(section, QStringLiteral("PositionX"), 0);
+    const QString bar = ini.readString(section, QStringLiteral("PositionBar"), QStringLiteral("top"));
+    QWidget *outer = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    outer->move(left, top);
+    m_toolbarBottom = bar == QLatin1String("bottom");
+    if (auto *b = qobject_cast<QToolButton *>(control(QStringLiteral("btUpOrDown"))))
+        b->setText(m_toolbarBottom ? QStringLiteral("上") : QStringLiteral("下"));
+    placeToolbar();
+
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screenHeight = screen ? screen->geometry().height() : 768;
+    const int lines = screenHeight <= 799 ? 23 : (screenHeight > 899 ? 50 : 35);
+    for (const char *name : {"zdOutComp", "zdInComp"})
+        if (auto *c = qobject_cast<QComboBox *>(control(QLatin1String(name))))
+            c->setMaxVisibleItems(lines);
+    m_typeList->setMaxVisibleItems(screenHeight <= 1000 ? 26 : 35);
+}
+
+void TfmCheckForm::saveFormPosition()
+{
+    IniFile &ini = m_services.config().userIni();
+    const QString section = objectName().toUpper();
+    const QWidget *outer = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    ini.writeInteger(section, QStringLiteral("PositionX"), outer->x());
+    ini.writeInteger(section, QStringLiteral("PositionY"), outer->y());
+    ini.writeString(section, QStringLiteral("PositionBar"),
+                    m_toolbarBottom ? QStringLiteral("bottom") : QStringLiteral("top"));
+    ini.updateFile();
+}
+
+void TfmCheckForm::closeEvent(QCloseEvent *event)
+{
+    try {
+        if (!m_state.saved() && !payeeText().isEmpty() && !controlText(QStringLiteral("zdJEDX")).isEmpty()
+            && alert(m_kind.closeQuestion, QStringLiteral("关闭票据"), true, PromptIcon::Question))
+            save();
+    } catch (...) {
+        ErrorDisplay::showCurrent();
+    }
+    try {
+        saveFormPosition();
+    } catch (...) {
+    }
+    m_services.currentTemplateId = -1;
+    if (fm_Main && fm_Main->popupMenu())
+        fm_Main->popupMenu()->setEnabled(true);
+    QWidget::closeEvent(event);
+}
+
+void TfmCheckForm::runCommand(const QString &command)
+{
+    if (m_hooks.runCommand) {
+        m_hooks.runCommand(command);
+        return;
+    }
+    if (const auto handler = WindowRegistry::command(command); handler && fm_Main)
+        handler(*fm_Main);
+}
+
+QDate TfmCheckForm::today() const
+{
+    return m_hooks.today ? m_hooks.today() : QDate::currentDate();
+}
+
+// ================================================================ drawer, payee, dictionaries
+
+void TfmCheckForm::loadDefaultInOrOutInfo()
+{
+    setSender(m_services.useDefaultDrawer ? m_services.defaultDrawer() : nullptr);
+}
+
+void TfmCheckForm::setSender(const TPerson *person)
+{
+    if (person) {
+        m_drawer = std::make_unique<TPerson>(*person);
+        setOutComp(person->fullName);
+        setOutBank(person->bank);
+        setOutBankAcct(person->account);
+    } else {
+        m_drawer.reset();
+        setOutComp(QString());
+        setOutBank(QString());
+        setOutBankAcct(QString());
+    }
+}
+
+void TfmCheckForm::setReceiver(const TPerson *person)
+{
+    if (person) {
+        auto copy = std::make_unique<TPerson>(*person);
+        setInComp(person->fullName);
+        setInBank(person->bank);
+        setInBankAcct(person->account);
+        m_payee = std::move(copy);
+    } else {
+        setInComp(QString());
+        setInBank(QString());
+        setInBankAcct(QString());
+        m_payee.reset();
+    }
+}
+
+void TfmCheckForm::setInComp(const QString &text)
+{
+    setText(QStringLiteral("zdInComp"), text);
+    setText(QStringLiteral("cgInComp"), text);
+}
+void TfmCheckForm::setOutComp(const QString &text) { setText(QStringLiteral("zdOutComp"), text); }
+void TfmCheckForm::setOutBank(const QString &text) { setText(QStringLiteral("zdOutBank"), text); }
+void TfmCheckForm::setOutBankAcct(const QString &text) { setText(QStringLiteral("zdOutBankAcct"), text); }
+// The payee's bank fields exist on the kinds other than the cheque.
+void TfmCheckForm::setInBank(const QString &text) { setText(QStringLiteral("zdInBank"), text); }
+void TfmCheckForm::setInBankAcct(const QString &text) { setText(QStringLiteral("zdInBankAcct"), text); }
+void TfmCheckForm::setYongTu(const QString &text)
+{
+    setText(QStringLiteral("zdYT"), text);
+    setText(QStringLiteral("cgYT"), text);
+}
+
+void TfmCheckForm::pickDrawer()
+{
+    auto picked = m_hooks.pickPerson
+                      ? m_hooks.pickPerson(PersonText::Own, QStringLiteral("选取付款行"))
+                      : fetchOnePerson(m_services.db(), &m_services.config(), {}, PersonText::Own,
+                                       QStringLiteral("选取付款行"), this);
+    setSender(picked.get());
+}
+
+void TfmCheckForm::pickPayee()
+{
+    auto picked = m_hooks.pickPerson
+                      ? m_hooks.pickPerson(PersonText::Customer, QStringLiteral("选取收款人"))
+                      : fetchOnePerson(m_services.db(), &m_services.config(), {}, PersonText::Customer,
+                                       QStringLiteral("选取收款人"), this);
+    setReceiver(picked.get());
+}
+
+void TfmCheckForm::zdOutCompExit()
+{
+    if (m_loading)
+        return;
+    m_state.edited();
+    const QString text = controlText(QStringLiteral("zdOutComp")).trimmed();
+    if (text.isEmpty())
+        return;
+    if (auto found = m_services.persons().findByFullName(text)) {
+        setOutBank(found->bank);
+        setOutBankAcct(found->account);
+    }
+}
+
+void TfmCheckForm::zdInCompEnter()
+{
+    const QString text = controlText(QStringLiteral("zdInComp")).trimmed();
+    if (text.isEmpty())
+        return;
+    if (auto found = m_services.persons().findByQuickCode(text))
+        setReceiver(found.get());
+}
+
+void TfmCheckForm::zdInCompChosen(const QString &text)
+{
+    if (m_loading)
+        return;
+    if (auto found = m_services.persons().findByFullName(text))
+        setReceiver(found.get());
+}
+
+void TfmCheckForm::fillListOnEnter(QComboBox *combo)
+{
+    if (!combo || combo->count() > 0)
+        return;
+    const QString name = combo->objectName();
+    QStringList items;
+    try {
+        if (name.compare(QLatin1String("zdOutComp"), Qt::CaseInsensitive) == 0)
+            items = m_services.persons().loadCompanyList(PersonText::Own);
+        else if (name.compare(QLatin1String("zdInComp"), Qt::CaseInsensitive) == 0)
+            items = m_services.persons().loadCompanyList(PersonText::Customer);
+        else if (name.compare(QLatin1String("zdYT"), Qt::CaseInsensitive) == 0)
+            items = m_services.dict().loadDMListByName(QStringLiteral("用途"), QStringLiteral("0"));
+        else if (name.compare(QLatin1String("zdDef1"), Qt::CaseInsensitive) == 0
+                 || name.compare(QLatin1String("zdDef2"), Qt::CaseInsensitive) == 0) {
+            const QString dict = name.compare(QLatin1String("zdDef1"), Qt::CaseInsensitive) == 0
+                                     ? QStringLiteral("自定义1")
+                                     : QStringLiteral("自定义2");
+            items = m_services.dict().loadDMListByName(dict, QString::number(m_formTemplateId));
+            if (items.isEmpty())
+                items = m_services.dict().loadDMListByName(dict, QStringLiteral("0"));
+        }
+    } catch (const DbError &) {
+        items.clear(); // the list stays empty
+    }
+    Quiet q(m_quiet);
+    const QString text = combo->currentText();
+    combo->addItems(items);
+    combo->setCurrentText(text);
+}
+
+void TfmCheckForm::btSaveSKRenClick()
+{
+    TPerson typed;
+    QString name = controlText(QStringLiteral("zdInComp"));
+    if (name == m_kind.payeePrompt)
+        name.clear();
+    typed.fullName = name;
+    // Kinds with the payee's bank on the form hand it along (the cheque has none).
+    typed.bank = controlText(QStringLiteral("zdInBank")).trimmed();
+    typed.account = controlText(QStringLiteral("zdInBankAcct")).trimmed();
+    typed.companyType = PersonText::Customer;
+    if (m_hooks.offerPerson) {
+        m_hooks.offerPerson(typed);
+        return;
+    }
+    Tfrm_PersonInfo editor(m_services.db(), &m_services.config(), this);
+    saveOnePerson(editor, &typed);
+}
+
+// ================================================================ amount, currency, date
+
+void TfmCheckForm::setMoneyName(const QString &name)
+{
+    m_moneyName = name.isEmpty() ? AmountText::Rmb : name;
+    m_moneyCodeKnown = false;
+    if (auto *money = qobject_cast<QComboBox *>(control(QStringLiteral("cfgMoneyType")))) {
+        Quiet q(m_quiet);
+        const int index = money->findText(m_moneyName);
+        if (index >= 0)
+            money->setCurrentIndex(index);
+        else
+            money->setCurrentText(m_moneyName);
+    }
+}
+
+QString TfmCheckForm::getMoneyCode()
+{
+    if (!m_moneyCodeKnown) {
+        m_moneyCode = m_services.dict().getMoneyCodeByName(m_moneyName);
+        m_moneyCodeKnown = true;
+    }
+    return m_moneyCode;
+}
+
+void TfmCheckForm::setJEXX(const QString &amountText)
+{
+    const AmountValue v = readAmount(amountText);
+    if (v.error != AmountError::None) {
+        // The bill keeps its amount; the refused text does not linger in the
+        // entry, where a save would store it.
+        {
+            Quiet q(m_quiet);
+            m_overlay->setText(m_committedAmount);
+            setText(QStringLiteral("zdJEXX"), m_committedFigures);
+        }
+        alert(amountErrorMessage(v.error), AmountText::Caption);
+        return;
+    }
+    if (v.rounded) {
+        // The amount is kept as it is printed: rounded once to fen.
+        Quiet q(m_quiet);
+        m_overlay->setText(shortAmountText(v.value));
+    }
+    const QString code = getMoneyCode();
+    if (v.value == 0)
+        m_overlay->clear();
+    showAmount(v.value, code);
+    m_committedAmount = m_overlay->text();
+    m_committedFigures = controlText(QStringLiteral("zdJEXX"));
+}
+
+void TfmCheckForm::showAmount(double value, const QString &moneyCode)
+{
+    if (value == 0) {
+        setText(QStringLiteral("zdJEDX"), QString());
+        WriteToJEGrid(moneyCode, 0);
+        return;
+    }
+    AmountOptions options;
+    options.figuresWithCode = isChecked(QStringLiteral("cfgJEXXWithMoneyCode"));
+    options.capitalsWithName = isChecked(QStringLiteral("cfgJEDXWithMoneyName"));
+    options.rmbInCapitals = isChecked(QStringLiteral("cfgJEDXRMBChecked"));
+    options.noCodeInCells = isChecked(QStringLiteral("cfgNoPrtSheep"));
+    const AmountRendering r = renderAmount(value, m_moneyName, moneyCode, options);
+    setText(QStringLiteral("zdJEXX"), r.figures);
+    setText(QStringLiteral("cgJEXX"), r.figures);
+    WriteToJEGrid(moneyCode, value);
+    setText(QStringLiteral("zdJEDX"), r.capitals);
+}
+
+void TfmCheckForm::WriteToJEGrid(const QString &moneyCode, double value)
+{
+    const QStringList &names = amountCellNames();
+    if (!(value > 0)) {
+        for (const QString &n : names)
+            setText(n, QString());
+        setText(QStringLiteral("cgJEXX"), QString());
+        setText(QStringLiteral("zdJEXX"), QString());
+        return;
+    }
+    const QString code = moneyCode.isEmpty() ? getMoneyCode() : moneyCode;
+    int overflow = 0;
+    const QStringList cells = spreadOverCells(value, code, isChecked(QStringLiteral("cfgNoPrtSheep")), &overflow);
+    for (int i = 0; i < names.size(); ++i)
+        setText(names.at(i), cells.at(i));
+    for (int i = 0; i < overflow; ++i)
+        alert(AmountText::Overflow, AmountText::OverflowCaption, false, PromptIcon::Error);
+}
+
+void TfmCheckForm::zdJEDXEnter(QWidget *target)
+{
+    if (!target)
+        return;
+    m_overlayTarget = target;
+    m_overlay->setGeometry(target->geometry());
+    m_overlay->show();
+    m_overlay->raise();
+    m_overlay->selectAll();
+    m_overlay->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmCheckForm::commitAmount()
+{
+    if (m_committing)
+        return;
+    m_committing = true;
+    const QString before = m_overlay->text();
+    const QString text = normalizeDigits(before);
+    {
+        Quiet q(m_quiet);
+        m_overlay->setText(text);
+    }
+    try {
+        setJEXX(text);
+    } catch (...) {
+        m_committing = false;
+        m_overlay->hide();
+        throw;
+    }
+    if (m_overlay->hasFocus())
+        m_picture->setFocus(Qt::OtherFocusReason);
+    m_overlay->hide();
+    m_committing = false;
+}
+
+void TfmCheckForm::enterAmount(const QString &text)
+{
+    {
+        Quiet q(m_quiet);
+        m_overlay->setText(text);
+    }
+    commitAmount();
+}
+
+void TfmCheckForm::SelDateCloseUp()
+{
+    auto *picker = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate")));
+    if (!picker)
+        return;
+    const DateRendering d = renderDate(picker->date(), isChecked(QStringLiteral("cfgDateChinese")));
+    setText(QStringLiteral("zdNian"), d.year);
+    setText(QStringLiteral("zdYue"), d.month);
+    setText(QStringLiteral("zdRi"), d.day);
+    setText(QStringLiteral("cgNian"), d.stubYear);
+    setText(QStringLiteral("cgYue"), d.stubMonth);
+    setText(QStringLiteral("cgRi"), d.stubDay);
+    setText(QStringLiteral("zdNianYueRi"), d.full);
+    m_state.edited();
+}
+
+void TfmCheckForm::pictureClick()
+{
+    QWidget *date = control(QStringLiteral("SelDate"));
+    if (date && !date->isHidden())
+        date->setFocus(Qt::MouseFocusReason);
+    else if (!m_typeList->isHidden())
+        m_typeList->setFocus(Qt::MouseFocusReason);
+    else if (QWidget *print = control(QStringLiteral("btPrint1")))
+        print->setFocus(Qt::MouseFocusReason);
+    commitAmount();
+}
+
+// ================================================================ events
+
+bool TfmCheckForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_overlay) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                commitAmount();
+                return true;
+            }
+            if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape)
+                return false;
+            const QString text = key->text();
+            if (!text.isEmpty() && text.at(0) != u'.' && text.at(0).isPrint() && amountKeyRefused(text.at(0))) {
+                alert(AmountText::KeyRefused, kPromptCaption);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && m_overlay->isVisible()) {
+            commitAmount();
+        }
+        return false;
+    }
+    if (watched == m_image && event->type() == QEvent::MouseButtonPress) {
+        pictureClick();
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn) {
+        QWidget *w = qobject_cast<QWidget *>(watched);
+        const QString name = w ? (qobject_cast<QComboBox *>(w->parentWidget()) ? w->parentWidget()->objectName()
+                                                                                 : w->objectName())
+                               : QString();
+        if (name.compare(QLatin1String("zdJEDX"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("zdJEXX"), Qt::CaseInsensitive) == 0) {
+            zdJEDXEnter(w);
+            return false;
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(control(name)))
+            fillListOnEnter(combo);
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        QWidget *w = qobject_cast<QWidget *>(watched);
+        if (w && qobject_cast<QComboBox *>(w->parentWidget())
+            && w->parentWidget()->objectName().compare(QLatin1String("zdOutComp"), Qt::CaseInsensitive) == 0)
+            zdOutCompExit();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *w = qobject_cast<QWidget *>(watched);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w
+            && qobject_cast<QComboBox *>(w->parentWidget())
+            && w->parentWidget()->objectName().compare(QLatin1String("zdInComp"), Qt::CaseInsensitive) == 0) {
+            zdInCompEnter();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (auto *e = qobject_cast<QLineEdit *>(watched))
+            e->selectAll();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmCheckForm::billEdited()
+{
+    if (m_loading || m_quiet > 0)
+        return;
+    m_state.edited();
+}
+
+// ================================================================ printing
+
+PrinterDevice *TfmCheckForm::printerDevice()
+{
+    try {
+        return m_hooks.printerDevice ? &m_hooks.printerDevice() : &CurrentPrinter::device();
+    } catch (const PrinterError &) {
+        return nullptr;
+    }
+}
+
+bool TfmCheckForm::PrintPrepare()
+{
+    PrintPrepareRequest request;
+    request.templateId = m_formTemplateId;
+    request.templateChosen = !m_typeList->currentText().isEmpty();
+    if (!request.templateChosen)
+        m_typeList->show();
+    request.noTemplateMessage = m_kind.noTemplateMessage;
+    QStringList printers;
+    if (m_hooks.printerNames)
+        printers = m_hooks.printerNames();
+    else if (fm_Main && fm_Main->printerList())
+        for (int i = 0; i < fm_Main->printerList()->count(); ++i)
+            printers << fm_Main->printerList()->itemText(i);
+    else
+        printers = CurrentPrinter::listPrinters();
+    PrinterDevice *device = printers.isEmpty() ? nullptr : printerDevice();
+    request.printersInstalled = device != nullptr;
+    request.popPrinterSetup = m_services.popPrinterSetup;
+    request.printerSetup = m_hooks.printerSetup ? m_hooks.printerSetup
+                                                : std::function<PrinterSetupResult()>(&CurrentPrinter::runSetupDialog);
+    // Without a printer the engine refuses before it touches the device.
+    RecordingDevice none;
+    return m_engine->PrintPrepare(device ? *device : none, request);
+}
+
+void TfmCheckForm::PrinterTransBegin(int copies)
+{
+    if (PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr)
+        m_engine->PrinterTransBegin(*d, copies);
+}
+
+void TfmCheckForm::SendCheckToPrinter()
+{
+    if (controlText(QStringLiteral("zdInComp")) == m_kind.payeePrompt)
+        setInComp(QString());
+    PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr;
+    if (!d)
+        return;
+    BillPrintJob job;
+    job.templateId = m_formTemplateId;
+    job.kindName = m_kind.kindName;
+    job.moneyCode = getMoneyCode();
+    job.outBankByOptions = m_kind.outBankByOptions;
+    job.cellWidthDefaultTenthMm = m_kind.cellWidthDefaultTenthMm;
+    m_engine->SendCheckToPrinter(*d, job, *this);
+}
+
+void TfmCheckForm::NewCheckPage()
+{
+    if (PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr)
+        m_engine->NewCheckPage(*d);
+}
+
+void TfmCheckForm::PrinterTransEnd()
+{
+    if (PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr)
+        m_engine->PrinterTransEnd(*d);
+}
+
+void TfmCheckForm::AbortPrint()
+{
+    if (PrinterDevice *d = printerDevice())
+        m_engine->AbortPrint(*d);
+}
+
+bool TfmCheckForm::printOnce(int copies)
+{
+    if (!PrintPrepare())
+        return false;
+    PrinterTransBegin(copies);
+    try {
+        SendCheckToPrinter();
+    } catch (...) {
+        AbortPrint();
+        throw;
+    }
+    // A printer that failed on the way has cleared the flag (and said so).
+    const bool wentAhead = m_engine->context().confirmed;
+    PrinterTransEnd();
+    return wentAhead;
+}
+
+bool TfmCheckForm::btPrint1Click()
+{
+    commitAmount();
+    QWidget *button = control(QStringLiteral("btPrint1"));
+    if (button)
+        button->setEnabled(false);
+    bool printed = false;
+    try {
+        printed = printOnce(1);
+    } catch (...) {
+        if (button)
+            button->setEnabled(true);
+        throw;
+    }
+    if (button)
+        button->setEnabled(true);
+    return printed;
+}
+
+void TfmCheckForm::btMultiPrintFClick()
+{
+    commitAmount();
+    const QString answer = giveMeAnValue(QStringLiteral("输入重复打印的张数"), QStringLiteral("1"),
+                                         QStringLiteral("integer"));
+    if (answer.isEmpty())
+        return;
+    bool ok = false;
+    const int n = answer.toInt(&ok);
+    if (!ok) {
+        alert(QStringLiteral("输入错误的数字！"), kPromptCaption);
+        return;
+    }
+    QList<QWidget *> buttons;
+    for (const char *name : {"btPrint1", "btPrintAndSave", "btMultiPrintF"})
+        if (QWidget *b = control(QLatin1String(name)))
+            buttons << b;
+    for (QWidget *b : buttons)
+        b->setEnabled(false);
+    try {
+        printOnce(n);
+    } catch (...) {
+        for (QWidget *b : buttons)
+            b->setEnabled(true);
+        throw;
+    }
+    for (QWidget *b : buttons)
+        b->setEnabled(true);
+}
+
+void TfmCheckForm::btPrintAndSaveClick()
+{
+    QWidget *button = control(QStringLiteral("btPrintAndSave"));
+    // The button and the message flag come back whatever happens below.
+    struct Restore {
+        TfmCheckForm *form;
+        QWidget *button;
+        ~Restore()
+        {
+            if (button)
+                button->setEnabled(true);
+            form->m_saveMessages = true;
+        }
+    } restore{this, button};
+    m_saveMessages = false;
+    if (button)
+        button->setEnabled(false);
+
+    commitAmount();
+    if (!printOnce(1))
+        return; // refused or cancelled: nothing is stored as used
+    // As the save button does, refusals included; the printed bill then
+    // becomes a new one either way.
+    btSaveCheckClick();
+    m_saveMessages = false;
+    if (auto *numbers = qobject_cast<QComboBox *>(control(QStringLiteral("zdPJBH")))) {
+        Quiet q(m_quiet);
+        numbers->clear();
+        numbers->setCurrentText(QString());
+    }
+    btSaveAsClick();
+    if (QWidget *saveAs = control(QStringLiteral("btSaveAs")))
+        saveAs->setEnabled(false);
+}
+
+// ================================================================ saving
+
+QString TfmCheckForm::payeeText() const
+{
+    const QString text = controlText(QStringLiteral("zdInComp"));
+    return text == m_kind.payeePrompt ? QString() : text;
+}
+
+QList<QPair<QString, QVariant>> TfmCheckForm::rowValues() const
+{
+    QList<QPair<QString, QVariant>> values;
+    for (const BillColumn &c : m_kind.columns) {
+        QWidget *w = c.control.isEmpty() ? nullptr : control(c.control);
+        if (c.onlyWhenVisible && (!w || w->isHidden()))
+            continue;
+        QString value;
+        switch (c.transform) {
+        case ColumnTransform::Text:
+        case ColumnTransform::Money:
+        case ColumnTransform::TemplateName:
+        case ColumnTransform::Amount:
+            if (c.transform == ColumnTransform::TemplateName)
+                value = m_typeList->currentText();
+            else if (c.transform == ColumnTransform::Amount)
+                value = controlText(c.control);
+            else
+                value = controlText(c.control);
+            break;
+        case ColumnTransform::OptionTitles:
+            value = getItemCheckTitle();
+            break;
+        case ColumnTransform::Date:
+            if (auto *d = qobject_cast<QDateEdit *>(w))
+                value = QDateTime(d->date(), QTime(0, 0)).toString(kDateStored);
+            break;
+        case ColumnTransform::Payee:
+            value = payeeText();
+            break;
+        case ColumnTransform::Status:
+            if (!m_kind.writesStatus)
+                continue;
+            value = BillStatus::Used;
+            break;
+        case ColumnTransform::Custom:
+            if (const auto custom = customColumnValue(c))
+                values.append({c.column, *custom});
+            continue;
+        }
+        values.append({c.column, value});
+    }
+    return values;
+}
+
+bool TfmCheckForm::save()
+{
+    commitAmount();
+    if (m_state.history()) {
+        if (!alert(QStringLiteral("该单据来自历史单据，历史单据不能修改！\r另存为新单据吗？"), kSaveCaption, true,
+                   PromptIcon::Question))
+            return false;
+        m_state.saveHistoryAsNew();
+        auto *date = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate")));
+        const QDate now = today();
+        if (date && date->date() != now
+            && alert(QStringLiteral("票据的日期与当前日期不符！\r修正为当前日期吗？(修正后日期：")
+                         + now.toString(QStringLiteral("yyyy-MM-dd")) + u')',
+                     kSaveCaption, true, PromptIcon::Question))
+            date->setDate(now);
+        m_state.edited();
+    }
+    if (m_state.saved()) {
+        alert(QStringLiteral("已经保存过了！"), kPromptCaption);
+        return false;
+    }
+
+    const BillStore::SaveResult result = m_store->write(m_state.billId(), rowValues());
+    if (result.outcome == BillStore::Outcome::Voided) {
+        alert(m_kind.voidedMessage, kPromptCaption);
+        return false;
+    }
+    m_state.savedAs(result.billId);
+    if (m_saveMessages)
+        alert(result.outcome == BillStore::Outcome::Updated ? m_kind.savedUpdateMessage : m_kind.savedNewMessage,
+              kPromptCaption);
+
+    const QString number = controlText(QStringLiteral("zdPJBH"));
+    if (!number.isEmpty())
+        if (auto *numbers = qobject_cast<QComboBox *>(control(QStringLiteral("zdPJBH")))) {
+            Quiet q(m_quiet);
+            for (int i = numbers->count() - 1; i >= 0; --i)
+                if (numbers->itemText(i) == number)
+                    numbers->removeItem(i);
+            numbers->setCurrentText(number);
+        }
+    updateTitle();
+    return true;
+}
+
+void TfmCheckForm::btSaveCheckClick()
+{
+    commitAmount();
+    switch (m_state.saveButton()) {
+    case BillSaveState::SaveButton::RefuseHistory:
+        alert(QStringLiteral("历史单据不能保存，请点击[复制]后,再保存为新单据！"), kPromptCaption);
+        return;
+    case BillSaveState::SaveButton::NothingChanged:
+        alert(QStringLiteral("没有改动,无需保存~"), kPromptCaption);
+        return;
+    case BillSaveState::SaveButton::Save:
+        break;
+    }
+    save();
+    if (QWidget *saveAs = control(QStringLiteral("btSaveAs")))
+        saveAs->setEnabled(true);
+    m_saveMessages = true;
+}
+
+void TfmCheckForm::btNewCheckClick()
+{
+    m_state.newBill();
+    setReceiver(nullptr);
+    setText(QStringLiteral("zdRemark"), QString());
+    m_overlay->clear();
+    setJEXX(QString());
+    setYongTu(QString());
+    if (auto *date = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate"))))
+        date->setDate(today());
+    SelDateCloseUp();
+    m_state.newBill();
+    updateTitle(QStringLiteral("新建"));
+    if (QWidget *saveAs = control(QStringLiteral("btSaveAs")))
+        saveAs->setEnabled(false);
+}
+
+void TfmCheckForm::btSaveAsClick()
+{
+    if (m_state.billId() == -1)
+        return;
+    m_state.copy();
+    {
+        Quiet q(m_quiet);
+        setText(QStringLiteral("zdPJBH"), QString());
+    }
+    updateTitle(QStringLiteral("已复制保存过的单据为一张新单"));
+}
+
+void TfmCheckForm::fillFromPreEntered(const BillRow &row)
+{
+    setOutBank(row.value(QStringLiteral("付款行名称")));
+    setOutBankAcct(row.value(QStringLiteral("出票人账号")));
+}
+
+void TfmCheckForm::zdPJBHSelect(const QString &number)
+{
+    if (m_loading)
+        return;
+    m_state.edited();
+    try {
+        const auto row = m_store->findByNumber(number);
+        if (!row)
+            return;
+        fillFromPreEntered(*row);
+        m_state.preEnteredChosen(row->value(BillStore::IdColumn).toLongLong());
+        const QString templateName = row->value(QStringLiteral("模板种类"));
+        if (!templateName.isEmpty() && templateName != m_typeList->currentText()
+            && setCurrentCheckType(templateName))
+            cbFirstTypeNameChange();
+        else
+            updateTitle();
+    } catch (const DbError &) {
+    }
+}
+
+void TfmCheckForm::loadRow(const BillRow &row)
+{
+    for (const BillColumn &c : m_kind.columns) {
+        const QString value = row.value(c.column);
+        switch (c.transform) {
+        case ColumnTransform::TemplateName:
+        case ColumnTransform::Status:
+            break;
+        case ColumnTransform::Custom:
+            loadCustomColumn(c, value);
+            break;
+        case ColumnTransform::OptionTitles:
+            setItemCheckTitle(value);
+            break;
+        case ColumnTransform::Money:
+            setMoneyName(value);
+            break;
+        case ColumnTransform::Amount:
+            m_overlay->setText(value);
+            commitAmount();
+            break;
+        case ColumnTransform::Date:
+            if (auto *d = qobject_cast<QDateEdit *>(control(c.control))) {
+                const QDate date = dateFromStored(value);
+                if (date.isValid())
+                    d->setDate(date);
+                SelDateCloseUp();
+            }
+            break;
+        case ColumnTransform::Payee:
+            setInComp(value);
+            break;
+        case ColumnTransform::Text:
+            if (c.control.compare(QLatin1String("zdYT"), Qt::CaseInsensitive) == 0)
+                setYongTu(value);
+            else
+                setText(c.control, value);
+            break;
+        }
+    }
+}
+
+void TfmCheckForm::BrowseOldCheck(const QString &lastName, const QString &billIdText)
+{
+    bool ok = false;
+    const qint64 id = billIdText.trimmed().toLongLong(&ok);
+    const qint64 billId = ok ? id : -1;
+
+    if (lastName != m_typeList->currentText()) {
+        const QString name = lastName.isEmpty() ? m_typeList->currentText() : lastName;
+        if (m_services.catalog().loadCheckTypeIDByFirstAndLastName(m_kind.kindName, name) > 0
+            && setCurrentCheckType(name)) {
+            m_loadedTemplateId = 0;
+            cbFirstTypeNameChange();
+        }
+    }
+
+    QString status;
+    if (billId > 0) {
+        m_loading = true;
+        try {
+            const auto row = m_store->load(billId);
+            if (row) {
+                status = row->value(BillStore::StatusColumn);
+                loadRow(*row);
+            }
+            m_loading = false;
+        } catch (...) {
+            m_loading = false;
+            alert(QStringLiteral("调出历史数据失败！"), kPromptCaption);
+        }
+    }
+    m_state.reopened(billId, status);
+    updateTitle(m_state.history() ? QStringLiteral("历史") : QStringLiteral("新"));
+    if (QWidget *saveAs = control(QStringLiteral("btSaveAs")))
+        saveAs->setEnabled(m_state.saved());
+    QWidget *outer = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    if (outer->isHidden())
+        outer->show();
+    outer->raise();
+}

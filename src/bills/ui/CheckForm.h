@@ -1,0 +1,291 @@
+#pragma once
+
+// The shared bill-entry window: a child window of the frame that shows the
+// template picture of a paper bill with borderless input controls laid over
+// its boxes. It holds everything the bank bill kinds have in common — the
+// template strip, the picture and item layouts, option boxes, remembered
+// options, hiding boxes, drawer and payee from the address book,
+// dictionaries, amount and date rendering, the toolbar, printing and the
+// save / reopen state — and reads what differs from a BillKind. A kind's
+// window adds its controls and option bar (buildBillControls, buildOptionBar).
+
+#include "bills/AmountRender.h"
+#include "bills/BillKind.h"
+#include "bills/BillStore.h"
+#include "bills/PrintEngine.h"
+
+#include <QColor>
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppServices;
+class IniFile;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabBar;
+class QToolButton;
+class TPerson;
+
+// What the window takes from the program around it. Every member may be left
+// empty; the defaults reach the frame, the address book and the current printer.
+struct BillFormHooks {
+    // The address-book picker (company type, title); null when nothing was picked.
+    std::function<std::unique_ptr<TPerson>(const QString &companyType, const QString &title)> pickPerson;
+    // Offers a typed company for storing in the address book ("存收款人").
+    std::function<void(const TPerson &typed)> offerPerson;
+    // Installed printers; empty means none.
+    std::function<QStringList()> printerNames;
+    // The device to print on.
+    std::function<PrinterDevice &()> printerDevice;
+    // The system printer set-up dialog.
+    std::function<PrinterSetupResult()> printerSetup;
+    // Runs a command of the frame by its registered name ("nDesign", ...).
+    std::function<void(const QString &command)> runCommand;
+    // Today, for the date defaults.
+    std::function<QDate()> today;
+};
+
+// Colours of the controls on the picture.
+namespace BillColors {
+inline const QColor Face = QColor(196, 219, 244);
+inline const QColor Stub = QColor(238, 241, 253);
+inline const QColor Cell = QColor(177, 205, 250);
+inline const QColor Overlay = QColor(185, 247, 203);
+inline const QColor OptionBox = QColor(255, 185, 185);
+inline const QColor Window = QColor(205, 217, 245);
+} // namespace BillColors
+
+// The dotted or dash-dot red frame that opens the address book on a click.
+class BillPickFrame : public QWidget {
+    Q_OBJECT
+public:
+    BillPickFrame(const QString &name, Qt::PenStyle style, const QString &hint, QWidget *parent);
+    bool hot() const { return m_hot; }
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    Qt::PenStyle m_style;
+    bool m_hot = false;
+};
+
+class TfmCheckForm : public QWidget, public BillValueSource {
+    Q_OBJECT
+public:
+    TfmCheckForm(AppServices &services, const BillKind &kind, BillFormHooks hooks = {}, QWidget *parent = nullptr);
+    ~TfmCheckForm() override;
+
+    // FormCreate: loads the default template and everything it brings. False
+    // when the kind has no usable template; the window is then of no use and
+    // the caller drops it.
+    bool openForm();
+
+    const BillKind &kind() const { return m_kind; }
+
+    // ---- Operations other windows call
+    void BrowseOldCheck(const QString &lastName, const QString &billIdText);
+    void initFormType();
+    void reloadTypeNameList();
+    bool setCurrentCheckType(const QString &lastName);
+    // Clears the loaded template id first, so that everything reloads (after design mode).
+    void reloadTemplate();
+    void setSender(const TPerson *person);
+    void setReceiver(const TPerson *person);
+    void setInComp(const QString &text);
+    void setOutComp(const QString &text);
+    void setOutBank(const QString &text);
+    void setOutBankAcct(const QString &text);
+    void setInBank(const QString &text);
+    void setInBankAcct(const QString &text);
+    void setYongTu(const QString &text);
+    void setMoneyName(const QString &name);
+    QString getMoneyCode();
+    QString moneyName() const { return m_moneyName; }
+    // Renders a committed amount; a kind with its own amount format overrides it.
+    virtual void setJEXX(const QString &amountText);
+    void WriteToJEGrid(const QString &moneyCode, double value);
+    // Renders the date of issue; a kind with stub or short-year forms overrides it.
+    virtual void SelDateCloseUp();
+
+    // ---- Print sequence (the print engine on the current printer)
+    bool PrintPrepare();
+    void PrinterTransBegin(int copies);
+    void SendCheckToPrinter();
+    void NewCheckPage();
+    void PrinterTransEnd();
+    void AbortPrint();
+
+    // ---- Saving
+    // Writes the bill; true when a row was written.
+    bool save();
+    const BillSaveState &saveState() const { return m_state; }
+    bool isLoading() const { return m_loading; }
+    bool saveMessages() const { return m_saveMessages; }
+
+    // ---- Buttons and events
+    void btSaveCheckClick();
+    void btNewCheckClick();
+    void btSaveAsClick();
+    // Returns true when the print went ahead.
+    bool btPrint1Click();
+    void btPrintAndSaveClick();
+    void btMultiPrintFClick();
+    void btRmemberClick();
+    void btUpOrDownClick();
+    void btSaveSKRenClick();
+    void pickDrawer();  // shpHKR
+    void pickPayee();   // shpskr
+    void zdPJBHSelect(const QString &number);
+    void cbFirstTypeNameChange();
+    void tbcCheckTypeNameChange(int index);
+    void pictureClick();
+    // zdJEDXEnter: lays the amount entry over the control and focuses it.
+    void zdJEDXEnter(QWidget *target);
+    // inputJEXXExit: normalises the pending amount and renders it.
+    void commitAmount();
+    // Puts an amount text into the entry and commits it, as if typed (other
+    // windows filling this one: the entry is what a later save reads).
+    void enterAmount(const QString &text);
+
+    // ---- Option boxes of the template
+    void loadCheckBox(const QString &checkBoxs);
+    QString getItemCheckTitle() const;
+    void setItemCheckTitle(const QString &titles);
+    QList<QCheckBox *> optionBoxes() const { return m_optionBoxes; }
+
+    // ---- State
+    int formTemplateId() const { return m_formTemplateId; }
+    int loadedTemplateId() const { return m_loadedTemplateId; }
+    bool toolbarAtBottom() const { return m_toolbarBottom; }
+    const TPerson *drawer() const { return m_drawer.get(); }
+    const TPerson *payee() const { return m_payee.get(); }
+    QString titleNote() const { return m_titleNote; }
+    PrintEngine &printEngine() { return *m_engine; }
+
+    // A control of the window by name, letter case ignored; null when none.
+    QWidget *control(const QString &name) const;
+    QString controlText(const QString &name) const;
+    // Sets the text of an edit, combo box, memo or label by name.
+    void setControlText(const QString &name, const QString &text) { setText(name, text); }
+    bool isChecked(const QString &name) const;
+    BillControl findControl(const QString &itemName) const override;
+
+protected:
+    // The kind's controls on the picture, and its option bar.
+    virtual void buildBillControls(QWidget *picture) = 0;
+    virtual void buildOptionBar(QWidget *bar) = 0;
+
+    // Builders for the kinds' controls (object name, hint, fill colour).
+    QLineEdit *addEdit(const QString &name, const QString &hint, const QColor &fill, int maxLength = 0,
+                       bool readOnly = false);
+    QComboBox *addCombo(const QString &name, const QString &hint, const QColor &fill, int maxLength = 0,
+                        bool sorted = false);
+    QPlainTextEdit *addMemo(const QString &name, const QString &hint, const QColor &fill);
+    QCheckBox *addOptionCheck(QWidget *bar, const QString &name, const QString &caption, bool ticked,
+                              const QString &hint = QString());
+    QToolButton *addToolButton(const QString &name, const QString &caption, const QString &hint, bool bold = false);
+
+    QWidget *picture() const { return m_picture; }
+    AppServices &services() { return m_services; }
+
+    // Columns of the kind marked Custom: the value to write (nullopt: leave
+    // the column alone), and reading a stored value back.
+    virtual std::optional<QVariant> customColumnValue(const BillColumn &column) const;
+    virtual void loadCustomColumn(const BillColumn &column, const QString &value);
+
+    // Shows a committed amount (0: none) in figures, capitals and cells; the
+    // default is the cheque's format. setJEXX keeps the refused-entry and
+    // rounding rules around it, whatever the format.
+    virtual void showAmount(double value, const QString &moneyCode);
+    // Takes the drawer of a row whose bill number was entered in advance.
+    virtual void fillFromPreEntered(const BillRow &row);
+
+    void updateTitle(const QString &note = QString());
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildFrame();
+    QString titleWithWord(const QString &note) const;
+    void wireControls();
+    void loadParam(int templateId);
+    void loadCheckBoxsConfig();
+    void applyLayouts();
+    void applyHiding(const HidingBox &box);
+    void buildCommonBlocks();
+    void selectTab(const QString &lastName);
+    void loadDefaultInOrOutInfo();
+    void placeToolbar();
+    void layoutWindow();
+    void billEdited();
+    void fillListOnEnter(QComboBox *combo);
+    void zdOutCompExit();
+    void zdInCompEnter();
+    void zdInCompChosen(const QString &text);
+    void saveFormPosition();
+    QString payeeText() const;
+    QDate today() const;
+    PrinterDevice *printerDevice();
+    bool printOnce(int copies);
+    void setText(const QString &name, const QString &text);
+    void runCommand(const QString &command);
+    QList<QPair<QString, QVariant>> rowValues() const;
+    void loadRow(const BillRow &row);
+
+    AppServices &m_services;
+    const BillKind &m_kind;
+    BillFormHooks m_hooks;
+    std::unique_ptr<PrintEngine> m_engine;
+    std::unique_ptr<BillStore> m_store;
+    std::unique_ptr<IniFile> m_ini;
+    std::unique_ptr<TPerson> m_drawer;
+    std::unique_ptr<TPerson> m_payee;
+
+    BillSaveState m_state;
+    bool m_loading = false;
+    bool m_saveMessages = true;
+    int m_quiet = 0; // > 0 while the window itself changes values
+    int m_formTemplateId = 0;
+    int m_loadedTemplateId = 0;
+    int m_pictureWidth = 780;
+    int m_pictureHeight = 420;
+    QString m_moneyName = AmountText::Rmb;
+    QString m_moneyCode;
+    bool m_moneyCodeKnown = false;
+    bool m_toolbarBottom = false;
+    bool m_shownOnce = false;
+    bool m_committing = false;
+    QString m_titleNote;
+    QString m_committedAmount;  // the entry text of the amount last rendered
+    QString m_committedFigures; // and its figures
+    QList<QCheckBox *> m_optionBoxes;
+
+    QWidget *m_toolbar = nullptr;
+    QWidget *m_tabPanel = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QComboBox *m_typeList = nullptr;
+    QWidget *m_picturePanel = nullptr;
+    QWidget *m_picture = nullptr;
+    QLabel *m_image = nullptr;
+    QWidget *m_optionBar = nullptr;
+    QLineEdit *m_overlay = nullptr;
+    QPointer<QWidget> m_overlayTarget;
+    QList<QToolButton *> m_buttons;
+};

@@ -1,0 +1,441 @@
+#include "bills/ui/SlipForm.h"
+
+#include "app/AppServices.h"
+#include "app/ui/WindowRegistry.h"
+#include "bills/KindSlips.h"
+#include "db/Database.h"
+#include "refdata/DAOPerson.h"
+#include "refdata/DMServices.h"
+#include "text/Functions.h"
+#include "text/Prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool named(const QObject *o, const char *name)
+{
+    return o && o->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// The combo box a watched object belongs to (its line edit or itself).
+QComboBox *comboOf(QObject *watched)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w)
+        return nullptr;
+    if (auto *c = qobject_cast<QComboBox *>(w->parentWidget()))
+        return c;
+    return qobject_cast<QComboBox *>(w);
+}
+
+} // namespace
+
+TfmSlipForm::TfmSlipForm(AppServices &services, const BillKind &kind, BillFormHooks hooks, QWidget *parent)
+    : TfmCheckForm(services, kind, std::move(hooks), parent)
+{
+}
+
+QString TfmSlipForm::twoBanksMessage(const QString &account)
+{
+    return QStringLiteral("异常：查询到账号中同一个账号对应两个银行的错误数据,") + account;
+}
+
+// ================================================================ controls
+
+void TfmSlipForm::addDateControls()
+{
+    using namespace BillColors;
+    addEdit(QStringLiteral("zdNian"), QStringLiteral("大写年"), Face);
+    addEdit(QStringLiteral("zdYue"), QStringLiteral("大写月"), Face);
+    addEdit(QStringLiteral("zdRi"), QStringLiteral("大写日"), Face);
+    auto *date = new QDateEdit(picture());
+    date->setObjectName(QStringLiteral("SelDate"));
+    date->setToolTip(QStringLiteral("点击选择日期"));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->hide();
+}
+
+void TfmSlipForm::addParty(const QString &side, bool withPlace, bool stubs, const QString &nameHint)
+{
+    using namespace BillColors;
+    const bool out = side == QLatin1String("Out");
+    auto *name = addCombo(QStringLiteral("zd%1Comp").arg(side), nameHint, Face, 200, out);
+    if (!out)
+        name->setCurrentText(kind().payeePrompt);
+    addCombo(QStringLiteral("zd%1BankAcct").arg(side), out ? QStringLiteral("出票开户号账号") : QStringLiteral("收款人账号"),
+             Face, 200);
+    addEdit(QStringLiteral("zd%1Bank").arg(side), out ? QStringLiteral("出票开户行名称") : QStringLiteral("收款人开户行"),
+            Face, 80);
+    if (withPlace) {
+        addCombo(QStringLiteral("zd%1Prov").arg(side), QStringLiteral("省"), Face, 40);
+        addCombo(QStringLiteral("zd%1City").arg(side), QStringLiteral("市县"), Face, 40);
+    }
+    if (!stubs)
+        return;
+    QStringList fields{QStringLiteral("Comp"), QStringLiteral("BankAcct"), QStringLiteral("Bank")};
+    if (withPlace)
+        fields << QStringLiteral("Prov") << QStringLiteral("City");
+    for (const QString &f : fields)
+        addEdit(QStringLiteral("cg") + side + f, QString(), Stub, 0, true);
+}
+
+void TfmSlipForm::addAmountControls(bool stubFigures, bool stubCells)
+{
+    using namespace BillColors;
+    addEdit(QStringLiteral("zdJEDX"), QStringLiteral("点击输入金额"), Face);
+    addEdit(QStringLiteral("zdJEXX"), QString(), Face);
+    if (stubFigures)
+        addEdit(QStringLiteral("cgJEXX"), QString(), Stub, 0, true);
+    for (const QString &cell : amountCellNames())
+        addEdit(cell, QString(), Cell, 0, true)->setAlignment(Qt::AlignCenter);
+    if (stubCells)
+        for (const QString &cell : SlipKindParts::stubCellNames())
+            addEdit(cell, QString(), Stub, 0, true)->setAlignment(Qt::AlignCenter);
+}
+
+void TfmSlipForm::addCommonFields(bool numberList, int freeFields)
+{
+    using namespace BillColors;
+    if (numberList)
+        addCombo(QStringLiteral("zdPJBH"), QStringLiteral("票据编号"), Face)->setMaxVisibleItems(30);
+    else
+        addEdit(QStringLiteral("zdPJBH"), QStringLiteral("票据编号"), Face);
+    addMemo(QStringLiteral("zdRemark"), QStringLiteral("备注说明"), Face);
+    addCombo(QStringLiteral("zdDef1"), QStringLiteral("自定义1"), Face);
+    addCombo(QStringLiteral("zdDef2"), QStringLiteral("自定义2"), Face);
+    for (int n = 3; n <= freeFields; ++n)
+        addEdit(QStringLiteral("zdDef%1").arg(n), QStringLiteral("自定义%1").arg(n), Face);
+    for (int n = 0; n <= 5; ++n) {
+        auto *box = new QCheckBox(picture());
+        box->setObjectName(QStringLiteral("DEFCHECK%1").arg(n));
+        box->hide();
+    }
+}
+
+void TfmSlipForm::buildBillControls(QWidget *picture)
+{
+    buildSlipControls(picture);
+    buildToolbar();
+}
+
+void TfmSlipForm::buildToolbar()
+{
+    addToolButton(QStringLiteral("btUpOrDown"), QStringLiteral("下"), QString())
+        ->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    addToolButton(QStringLiteral("btMoveXY"), QStringLiteral("整体偏移"), QStringLiteral("打印整体偏移"), true)
+        ->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    addToolButton(QStringLiteral("btDesign"), QStringLiteral("设计模式"), QStringLiteral("单据模板的细节项目调整"))
+        ->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    addToolButton(QStringLiteral("btSaveSKRen"), QStringLiteral("存收款人"), QString())
+        ->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    if (hasSlipButton()) {
+        auto *toSlip =
+            addToolButton(QStringLiteral("bt2CheckJZD"), QStringLiteral("转进账单(&T)"), QStringLiteral("重填一张新单"));
+        toSlip->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+        toSlip->setEnabled(bool(WindowRegistry::billForm(WindowRegistry::kJZD)));
+        connect(toSlip, &QToolButton::clicked, this, [this] { bt2CheckJZDClick(); });
+    }
+    addToolButton(QStringLiteral("btOpenCheck"), QStringLiteral("打开(&O)"), QStringLiteral("打开历史保存的单据"))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    addToolButton(QStringLiteral("btNewCheck"), QStringLiteral("新建(&N)"), QStringLiteral("重填一张新单"))
+        ->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    auto *saveAs = addToolButton(QStringLiteral("btSaveAs"), QStringLiteral("复制(&C)"),
+                                 QStringLiteral("将保存过的单据复制为一张新单~"));
+    saveAs->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    saveAs->setEnabled(false);
+    addToolButton(QStringLiteral("btSaveCheck"), QStringLiteral("保存(&S)"), QStringLiteral("保存填写的数据"))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    addToolButton(QStringLiteral("btPrint1"), QStringLiteral("单张打印(&P)"), QStringLiteral("打印一张当前填写的单子"), true)
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    addToolButton(QStringLiteral("btPrintAndSave"), QStringLiteral("打印并保存"),
+                  QStringLiteral("打印一张当前填写的单子并保存"))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    addToolButton(QStringLiteral("btMultiPrintF"), QStringLiteral("重复打印"), QStringLiteral("重复打印多份当前填写的票据"))
+        ->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    addToolButton(QStringLiteral("btClose"), QStringLiteral("关闭&C"), QString())
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+void TfmSlipForm::addOptionExtras(QWidget *, QHBoxLayout *) {}
+
+void TfmSlipForm::buildOptionBar(QWidget *bar)
+{
+    auto *rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto *first = new QHBoxLayout;
+    auto *second = new QHBoxLayout;
+    first->setSpacing(6);
+    second->setSpacing(6);
+    rows->addLayout(first);
+    rows->addLayout(second);
+
+    first->addWidget(addOptionCheck(bar, QStringLiteral("cfgDateChinese"), QStringLiteral("大写日期"), false));
+    first->addWidget(addOptionCheck(bar, QStringLiteral("cfgJEDXRMBChecked"), QStringLiteral("大写带人民币"), false,
+                                    QStringLiteral("当币种为人民币时，金额大写是否前置人民币")));
+    first->addWidget(addOptionCheck(bar, QStringLiteral("cfgMiniYear"), QStringLiteral("2位年"), false));
+    addOptionExtras(bar, first);
+    auto *lbBiz = new QLabel(QStringLiteral("币种:"), bar);
+    lbBiz->setObjectName(QStringLiteral("lbBiz"));
+    first->addWidget(lbBiz);
+    auto *money = new QComboBox(bar);
+    money->setObjectName(QStringLiteral("cfgMoneyType"));
+    money->setEditable(true);
+    money->setCurrentText(AmountText::Rmb);
+    money->setFocusPolicy(Qt::ClickFocus);
+    money->setMinimumWidth(80);
+    first->addWidget(money);
+    auto *remember = new QPushButton(QStringLiteral("【记住选项】"), bar);
+    remember->setObjectName(QStringLiteral("btRmember"));
+    remember->setFlat(true);
+    remember->setFocusPolicy(Qt::NoFocus);
+    first->addWidget(remember);
+    first->addStretch(1);
+
+    // Only the boxes whose items the kind has.
+    for (const HidingBox &box : kind().hiding) {
+        if (box.controls.isEmpty())
+            continue;
+        QString caption;
+        if (box.box == QLatin1String("cfgNoPrtDate"))
+            caption = QStringLiteral("不打印出票日期");
+        else if (box.box == QLatin1String("cfgNoPrtOutter"))
+            caption = QStringLiteral("不打印出票人");
+        else if (box.box == QLatin1String("cfgNoPrtJEXX"))
+            caption = QStringLiteral("不打印小写格");
+        else if (box.box == QLatin1String("cfgNoPrtJEDX"))
+            caption = QStringLiteral("不打印大写");
+        second->addWidget(addOptionCheck(bar, box.box, caption, false));
+    }
+    second->addWidget(addOptionCheck(bar, QStringLiteral("cfgNoPrtSheep"), QStringLiteral("不打印限位符￥"), false));
+    second->addStretch(1);
+
+    // The controls exist now: wire what the shared base does not.
+    if (auto *b = qobject_cast<QCheckBox *>(control(QStringLiteral("cfgMiniYear"))))
+        connect(b, &QCheckBox::clicked, this, [this] { SelDateCloseUp(); });
+    for (const char *side : {"Out", "In"}) {
+        const QString s = QString::fromLatin1(side);
+        followText(QStringLiteral("zd%1BankAcct").arg(s), QStringLiteral("cg%1BankAcct").arg(s));
+        followText(QStringLiteral("zd%1Bank").arg(s), QStringLiteral("cg%1Bank").arg(s));
+        followText(QStringLiteral("zd%1Prov").arg(s), QStringLiteral("cg%1Prov").arg(s));
+        followText(QStringLiteral("zd%1City").arg(s), QStringLiteral("cg%1City").arg(s));
+        if (auto *acct = qobject_cast<QComboBox *>(control(QStringLiteral("zd%1BankAcct").arg(s)))) {
+            // Typed or chosen by the clerk; texts the window sets itself are
+            // taken as they are.
+            connect(acct->lineEdit(), &QLineEdit::textEdited, this, [this, s] { accountChanged(s); });
+            connect(acct, &QComboBox::textActivated, this, [this, s] { accountChanged(s); });
+        }
+        for (const char *place : {"Prov", "City"})
+            if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("zd%1%2").arg(s, QLatin1String(place))))) {
+                c->installEventFilter(this);
+                c->lineEdit()->installEventFilter(this);
+            }
+    }
+    followText(QStringLiteral("zdOutComp"), QStringLiteral("cgOutComp"));
+    if (auto *out = qobject_cast<QComboBox *>(control(QStringLiteral("zdOutComp"))))
+        connect(out->lineEdit(), &QLineEdit::textEdited, this, [this] { outCompEdited(); });
+    if (auto *in = qobject_cast<QComboBox *>(control(QStringLiteral("zdInComp"))))
+        connect(in->lineEdit(), &QLineEdit::textEdited, this, [this] { inCompEdited(); });
+    for (const char *name : {"zdPJZL", "zdPJZS", "zdInContactor"})
+        if (auto *c = qobject_cast<QComboBox *>(control(QLatin1String(name)))) {
+            c->installEventFilter(this);
+            c->lineEdit()->installEventFilter(this);
+        }
+}
+
+void TfmSlipForm::followText(const QString &face, const QString &stub)
+{
+    QWidget *w = control(face);
+    if (!w || !control(stub))
+        return;
+    auto copy = [this, stub](const QString &t) { setControlText(stub, t); };
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        connect(c, &QComboBox::currentTextChanged, this, copy);
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        connect(e, &QLineEdit::textChanged, this, copy);
+}
+
+// ================================================================ look-ups
+
+void TfmSlipForm::accountChanged(const QString &side)
+{
+    if (isLoading() || m_looking > 0)
+        return;
+    const QString acctName = QStringLiteral("zd%1BankAcct").arg(side);
+    const QString account = controlText(acctName).trimmed();
+    ++m_looking;
+    struct Done {
+        int &n;
+        ~Done() { --n; }
+    } done{m_looking};
+    if (controlText(acctName) != account)
+        setControlText(acctName, account);
+    QStringList banks;
+    try {
+        banks = services().persons().loadBankNamesByAccount(account);
+    } catch (const DbError &) {
+        return;
+    }
+    const QString bankName = QStringLiteral("zd%1Bank").arg(side);
+    if (banks.size() >= 2)
+        alert(twoBanksMessage(account), QStringLiteral("提示"));
+    else if (banks.size() == 1)
+        setControlText(bankName, banks.first());
+    else
+        setControlText(bankName, QString());
+}
+
+void TfmSlipForm::outCompEdited()
+{
+    if (isLoading() || m_looking > 0)
+        return;
+    const QString text = controlText(QStringLiteral("zdOutComp")).trimmed();
+    if (text.isEmpty())
+        return;
+    ++m_looking;
+    try {
+        if (auto found = services().persons().findByFullName(text))
+            setSender(found.get());
+    } catch (const DbError &) {
+    }
+    --m_looking;
+}
+
+void TfmSlipForm::inCompEdited()
+{
+    if (isLoading() || m_looking > 0)
+        return;
+    const QString text = controlText(QStringLiteral("zdInComp")).trimmed();
+    if (text.isEmpty() || text == kind().payeePrompt)
+        return;
+    ++m_looking;
+    try {
+        if (auto found = services().persons().findByFullName(text))
+            setReceiver(found.get());
+    } catch (const DbError &) {
+    }
+    --m_looking;
+}
+
+void TfmSlipForm::leaveCompany(const QString &side)
+{
+    auto *accounts = qobject_cast<QComboBox *>(control(QStringLiteral("zd%1BankAcct").arg(side)));
+    const QString name = controlText(QStringLiteral("zd%1Comp").arg(side)).trimmed();
+    if (!accounts || name.isEmpty())
+        return;
+    QStringList list;
+    try {
+        list = services().persons().loadAccountsByCompany(name);
+    } catch (const DbError &) {
+        return;
+    }
+    const QString text = accounts->currentText();
+    QSignalBlocker block(accounts);
+    accounts->clear();
+    accounts->addItems(list);
+    accounts->setCurrentText(text);
+}
+
+void TfmSlipForm::fillListOnFocus(QComboBox *combo)
+{
+    QStringList items;
+    try {
+        if (named(combo, "zdOutProv") || named(combo, "zdInProv")) {
+            if (combo->count() > 0)
+                return;
+            items = services().dict().loadProvinces();
+        } else if (named(combo, "zdOutCity") || named(combo, "zdInCity")) {
+            const QString prov = named(combo, "zdOutCity") ? QStringLiteral("zdOutProv") : QStringLiteral("zdInProv");
+            items = services().dict().loadCitysByProvince(controlText(prov));
+        } else if (named(combo, "zdPJZL")) {
+            if (combo->count() > 0)
+                return;
+            items = services().dict().loadDMListByName(QStringLiteral("票据种类"), QStringLiteral("0"));
+        } else if (named(combo, "zdPJZS")) {
+            if (combo->count() > 0)
+                return;
+            for (int n = 1; n <= 9; ++n)
+                items << QString::number(n);
+        } else if (named(combo, "zdInContactor")) {
+            if (combo->count() > 0)
+                return;
+            items = services().dict().loadDMListByName(QStringLiteral("缴款人"), QString::number(formTemplateId()));
+            if (items.isEmpty())
+                items = services().dict().loadDMListByName(QStringLiteral("缴款人"), QStringLiteral("0"));
+        } else {
+            return;
+        }
+    } catch (const DbError &) {
+        items.clear();
+    }
+    const QString text = combo->currentText();
+    QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentText(text);
+}
+
+bool TfmSlipForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (QComboBox *c = comboOf(watched))
+            fillListOnFocus(c);
+    } else if (event->type() == QEvent::FocusOut) {
+        QComboBox *c = comboOf(watched);
+        if (named(c, "zdOutComp"))
+            leaveCompany(QStringLiteral("Out"));
+        else if (named(c, "zdInComp"))
+            leaveCompany(QStringLiteral("In"));
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && named(comboOf(watched), "zdOutComp"))
+            outCompEdited();
+    }
+    return TfmCheckForm::eventFilter(watched, event);
+}
+
+// ================================================================ amount and date
+
+void TfmSlipForm::showCapitalsAndCells(double value, const QString &moneyCode)
+{
+    // Clears the figures as well at 0; the kinds set theirs afterwards.
+    WriteToJEGrid(moneyCode, value);
+    if (value == 0) {
+        setControlText(QStringLiteral("zdJEDX"), QString());
+        return;
+    }
+    AmountOptions options;
+    options.capitalsWithName = true;
+    options.rmbInCapitals = isChecked(QStringLiteral("cfgJEDXRMBChecked"));
+    options.noCodeInCells = isChecked(QStringLiteral("cfgNoPrtSheep"));
+    setControlText(QStringLiteral("zdJEDX"), renderAmount(value, moneyName(), moneyCode, options).capitals);
+}
+
+void TfmSlipForm::copyCellsToStub()
+{
+    const QStringList &faces = amountCellNames();
+    const QStringList &stubs = SlipKindParts::stubCellNames();
+    for (int i = 0; i < faces.size(); ++i)
+        setControlText(stubs.at(i), controlText(faces.at(i)));
+}
+
+void TfmSlipForm::SelDateCloseUp()
+{
+    TfmCheckForm::SelDateCloseUp();
+    if (isChecked(QStringLiteral("cfgMiniYear")) && !isChecked(QStringLiteral("cfgDateChinese")))
+        setControlText(QStringLiteral("zdNian"), controlText(QStringLiteral("zdNian")).mid(2, 2));
+    showStubDate();
+}

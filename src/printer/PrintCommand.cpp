@@ -1,0 +1,319 @@
+#include "printer/PrintCommand.h"
+
+#include "app/ConfigStore.h"
+#include "app/PrinterChoice.h"
+#include "bills/CurrentPrinter.h"
+#include "bills/PrintEngine.h"
+#include "bills/PrinterDevice.h"
+#include "db/Database.h"
+#include "printer/BillSources.h"
+#include "templates/CheckTypeCatalog.h"
+#include "text/Prompt.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+#include <memory>
+
+namespace PrintCommand {
+
+namespace {
+
+// Messages of the engine go to the error stream; questions are answered No,
+// so nothing waits for a clerk.
+class StreamPrompter : public Prompter {
+public:
+    explicit StreamPrompter(QTextStream &err) : m_err(err) {}
+    bool alert(const QString &message, const QString &caption, bool, PromptIcon) override
+    {
+        m_err << caption << QStringLiteral("：") << message << Qt::endl;
+        ++shown;
+        return false;
+    }
+    QString giveMeAnValue(const QString &, const QString &, const QString &) override { return QString(); }
+    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return QString(); }
+    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return QString(); }
+    int shown = 0;
+
+private:
+    QTextStream &m_err;
+};
+
+struct Options {
+    QCommandLineOption runPath{QStringLiteral("run-path"), QStringLiteral("程序目录（含 Data/EPData.ini）；默认为本程序所在目录。"),
+                               QStringLiteral("目录")};
+    QCommandLineOption listPrinters{QStringLiteral("list-printers"), QStringLiteral("列出系统中的打印机。")};
+    QCommandLineOption listTemplates{QStringLiteral("list-templates"), QStringLiteral("列出模板（编号、全称、状态）；可与 --kind 同用。")};
+    QCommandLineOption kind{QStringLiteral("kind"), QStringLiteral("票据种类：名称（支票）或代码（zp）。"), QStringLiteral("种类")};
+    QCommandLineOption bill{QStringLiteral("bill"), QStringLiteral("打印已保存的票据：其流水号（需 --kind）。"), QStringLiteral("流水号")};
+    QCommandLineOption templ{QStringLiteral("template"), QStringLiteral("模板编号或全称；只给模板时按各项目的样本数据打印。"),
+                             QStringLiteral("模板")};
+    QCommandLineOption printer{QStringLiteral("printer"), QStringLiteral("打印到该打印机（默认：锁定的票据打印机，否则系统默认打印机）。"),
+                               QStringLiteral("名称")};
+    QCommandLineOption pdf{QStringLiteral("pdf"), QStringLiteral("打印到 PDF 文件。"), QStringLiteral("文件")};
+    QCommandLineOption dpi{QStringLiteral("dpi"), QStringLiteral("PDF 的分辨率（默认 180）。"), QStringLiteral("点每英寸"),
+                           QStringLiteral("180")};
+    QCommandLineOption copies{QStringLiteral("copies"), QStringLiteral("份数（默认 1）。"), QStringLiteral("份数"),
+                              QStringLiteral("1")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本说明。")};
+
+    void addTo(QCommandLineParser &p) const
+    {
+        p.addOptions({runPath, listPrinters, listTemplates, kind, bill, templ, printer, pdf, dpi, copies, help});
+    }
+};
+
+QString withSlash(const QString &path)
+{
+    QString p = QFileInfo(path).absoluteFilePath();
+    return p.endsWith(u'/') ? p : p + u'/';
+}
+
+// Template by id or full name; nullopt when there is none.
+std::optional<CheckTypeRecord> findTemplate(CheckTypeCatalog &catalog, const QString &given)
+{
+    bool numeric = false;
+    int id = given.trimmed().toInt(&numeric);
+    if (!numeric)
+        id = catalog.loadCheckTypeIDByTypeFullName(given.trimmed()).toInt();
+    if (id <= 0)
+        return std::nullopt;
+    return catalog.loadCheckTypeRecord(id);
+}
+
+QString kindOfTemplate(const CheckTypeRecord &t)
+{
+    return t.typeFirstName.isEmpty() ? CheckTypeCatalog::firstNameFromTypeName(t.typeName) : t.typeFirstName;
+}
+
+int listTemplates(DbConnection &db, const QString &kindName, QTextStream &out)
+{
+    QString sql = QStringLiteral("select CheckTypeID, TypeName, Visiable from CKTypeTable");
+    SqlParams params;
+    if (!kindName.isEmpty()) {
+        sql += QStringLiteral(" where TypeFirstName=:k");
+        params.append({QStringLiteral("k"), kindName});
+    }
+    sql += QStringLiteral(" order by CheckTypeID");
+    const DbQuery q = db.query(sql, params);
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << q.text(r, 0) << '\t' << q.text(r, 1) << '\t' << q.text(r, 2) << Qt::endl;
+    return kOk;
+}
+
+} // namespace
+
+QString usage()
+{
+    QCommandLineParser p;
+    Options o;
+    o.addTo(p);
+    return QStringLiteral("用法：\n"
+                          "  slipdeck-print --list-printers\n"
+                          "  slipdeck-print --list-templates [--kind 种类]\n"
+                          "  slipdeck-print --kind 种类 --bill 流水号 [--template 模板] [--printer 名称 | --pdf 文件 [--dpi N]] [--copies N]\n"
+                          "  slipdeck-print --template 模板 [--printer 名称 | --pdf 文件 [--dpi N]] [--copies N]\n\n")
+        + p.helpText().section(u'\n', 2);
+}
+
+int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *printers, QTextStream &out,
+        QTextStream &err)
+{
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    Options o;
+    o.addTo(p);
+    if (!p.parse(QStringList{QStringLiteral("slipdeck-print")} + args)) {
+        err << p.errorText() << Qt::endl << usage();
+        return kBadRequest;
+    }
+    if (p.isSet(o.help)) {
+        out << usage();
+        return kOk;
+    }
+    if (!p.positionalArguments().isEmpty()) {
+        err << QStringLiteral("多余的参数：") << p.positionalArguments().join(u' ') << Qt::endl << usage();
+        return kBadRequest;
+    }
+
+    const QStringList installed = printers ? printers->printerNames() : QStringList();
+    if (p.isSet(o.listPrinters)) {
+        for (const QString &name : installed)
+            out << name << Qt::endl;
+        return kOk;
+    }
+
+    const QString runPath = withSlash(p.isSet(o.runPath) ? p.value(o.runPath) : defaultRunPath);
+    const QString dbFile = runPath + QStringLiteral("Data/EPData.ini");
+    if (!QFileInfo::exists(dbFile)) {
+        err << QStringLiteral("找不到数据库：") << dbFile << Qt::endl;
+        return kBadRequest;
+    }
+
+    StreamPrompter prompts(err);
+    PrompterGuard guard(&prompts);
+    try {
+        DbConnection db(mainConnectionString(runPath));
+        db.open();
+        CheckTypeCatalog catalog(db);
+
+        std::optional<BillKindInfo> kind;
+        if (p.isSet(o.kind)) {
+            kind = billKindByName(p.value(o.kind));
+            if (!kind) {
+                err << QStringLiteral("未知的票据种类：") << p.value(o.kind) << Qt::endl;
+                return kBadRequest;
+            }
+        }
+        if (p.isSet(o.listTemplates))
+            return listTemplates(db, kind ? kind->kindName : QString(), out);
+
+        if (!p.isSet(o.bill) && !p.isSet(o.templ)) {
+            err << QStringLiteral("请给出 --bill 或 --template。") << Qt::endl << usage();
+            return kBadRequest;
+        }
+        if (p.isSet(o.printer) && p.isSet(o.pdf)) {
+            err << QStringLiteral("--printer 与 --pdf 只能选一个。") << Qt::endl;
+            return kBadRequest;
+        }
+        bool numberOk = false;
+        const int dpi = p.value(o.dpi).toInt(&numberOk);
+        if (!numberOk || dpi < 36 || dpi > 2400) {
+            err << QStringLiteral("分辨率无效：") << p.value(o.dpi) << Qt::endl;
+            return kBadRequest;
+        }
+        const int copies = p.value(o.copies).toInt(&numberOk);
+        if (!numberOk || copies < 1 || copies > 999) {
+            err << QStringLiteral("份数无效：") << p.value(o.copies) << Qt::endl;
+            return kBadRequest;
+        }
+
+        // The template, given or taken from the bill.
+        std::optional<CheckTypeRecord> tmpl;
+        if (p.isSet(o.templ)) {
+            tmpl = findTemplate(catalog, p.value(o.templ));
+            if (!tmpl) {
+                err << QStringLiteral("没有找到模板：") << p.value(o.templ) << Qt::endl;
+                return kBadRequest;
+            }
+            const std::optional<BillKindInfo> ofTemplate = billKindByName(kindOfTemplate(*tmpl));
+            if (!ofTemplate) {
+                err << QStringLiteral("模板") << tmpl->typeName << QStringLiteral("的票据种类未知：")
+                    << kindOfTemplate(*tmpl) << Qt::endl;
+                return kBadRequest;
+            }
+            if (kind && kind->kindName != ofTemplate->kindName) {
+                err << QStringLiteral("模板") << tmpl->typeName << QStringLiteral("不是") << kind->kindName
+                    << QStringLiteral("的模板。") << Qt::endl;
+                return kBadRequest;
+            }
+            kind = ofTemplate;
+        }
+
+        std::unique_ptr<MapValueSource> values;
+        QString moneyCode;
+        if (p.isSet(o.bill)) {
+            if (!kind) {
+                err << QStringLiteral("打印已保存的票据需要 --kind。") << Qt::endl;
+                return kBadRequest;
+            }
+            const qint64 billId = p.value(o.bill).trimmed().toLongLong(&numberOk);
+            auto stored = std::make_unique<StoredBillSource>(db, *kind, numberOk ? billId : -1);
+            if (!numberOk || !stored->found()) {
+                err << QStringLiteral("没有找到流水号为") << p.value(o.bill) << QStringLiteral("的") << kind->kindName
+                    << Qt::endl;
+                return kBadRequest;
+            }
+            if (!tmpl) {
+                int id = catalog.loadCheckTypeIDByFirstAndLastName(kind->kindName, stored->templateLastName());
+                if (id <= 0)
+                    id = catalog.loadDefaultCheckTypeId(kind->kindName);
+                if (id > 0)
+                    tmpl = catalog.loadCheckTypeRecord(id);
+                if (!tmpl) {
+                    err << QStringLiteral("没有找到") << kind->kindName << QStringLiteral("的模板：")
+                        << stored->templateLastName() << Qt::endl;
+                    return kBadRequest;
+                }
+            }
+            moneyCode = stored->moneyCode();
+            values = std::move(stored);
+        } else {
+            values = std::make_unique<SampleValueSource>(db, kind->kindName);
+            moneyCode = moneyCodeOf(db, QString());
+        }
+
+        // The device.
+        std::unique_ptr<PrinterDevice> device;
+        QString target;
+        if (p.isSet(o.pdf)) {
+            target = QFileInfo(p.value(o.pdf)).absoluteFilePath();
+            device = std::make_unique<PdfPrinterDevice>(target, dpi);
+        } else {
+            QString wanted = p.value(o.printer).trimmed();
+            if (p.isSet(o.printer)) {
+                const int index = PrinterChoice::pickPrinter(wanted, QString(), installed);
+                if (wanted.isEmpty() || index < 0) {
+                    err << QStringLiteral("没有找到打印机：") << wanted << QStringLiteral("（可用：")
+                        << installed.join(QStringLiteral("，")) << QStringLiteral("）") << Qt::endl;
+                    return kBadRequest;
+                }
+                wanted = installed.at(index); // the system's spelling
+            } else {
+                if (installed.isEmpty()) {
+                    err << QStringLiteral("没有可用的打印机。") << Qt::endl;
+                    return kBadRequest;
+                }
+                // Like the program: the locked bill printer when it is installed,
+                // else the system's default printer.
+                ConfigStore config(db, runPath);
+                const QString locked = config.getConfigByname(QStringLiteral("DefaultPrinter"));
+                const int index = locked.trimmed().isEmpty() ? -1 : PrinterChoice::pickPrinter(locked, QString(), installed);
+                wanted = index >= 0 ? installed.at(index) : QString();
+            }
+            try {
+                device = printers->openPrinter(wanted);
+            } catch (const PrinterError &e) {
+                err << QStringLiteral("无法打开打印机：") << e.message() << Qt::endl;
+                return kBadRequest;
+            }
+            if (!device) {
+                err << QStringLiteral("无法打开打印机：") << wanted << Qt::endl;
+                return kBadRequest;
+            }
+            target = wanted.isEmpty() ? device->name() : wanted;
+        }
+
+        // The same sequence as a bill window's single print.
+        PrintEngine engine(db);
+        prompts.shown = 0; // only what the print itself reports decides the exit code
+        PrintPrepareRequest request;
+        request.templateId = tmpl->checkTypeId;
+        request.noTemplateMessage = kind->noTemplateMessage;
+        if (!engine.PrintPrepare(*device, request))
+            return kPrintFailed;
+        BillPrintJob job;
+        job.templateId = tmpl->checkTypeId;
+        job.kindName = kind->kindName;
+        job.moneyCode = moneyCode;
+        job.cellWidthDefaultTenthMm = kind->typeCode == QLatin1String("zp") ? 35 : 36;
+        engine.PrinterTransBegin(*device, copies);
+        try {
+            engine.SendCheckToPrinter(*device, job, *values);
+        } catch (const DbError &e) {
+            engine.AbortPrint(*device);
+            err << QStringLiteral("读取打印项目失败：") << e.message() << Qt::endl;
+            return kPrintFailed;
+        }
+        engine.PrinterTransEnd(*device);
+        if (prompts.shown > 0)
+            return kPrintFailed; // an item or the printer reported an error
+        out << QStringLiteral("已打印 ") << tmpl->typeName << QStringLiteral(" → ") << target << Qt::endl;
+        return kOk;
+    } catch (const DbError &e) {
+        err << QStringLiteral("数据库错误：") << e.message() << Qt::endl;
+        return kBadRequest;
+    }
+}
+
+} // namespace PrintCommand

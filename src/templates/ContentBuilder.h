@@ -1,0 +1,157 @@
+#pragma once
+
+// The delivered templates, made from the readable sources under
+// data/content/ (compiled in as ":/data/content/..."; see
+// data/content/README.md for the format):
+//
+//   items/<kind>.json      the items of one bill kind (NameDict rows)
+//   templates/<name>.json  one template, described once in millimetres on
+//                          the paper form: paper size, the form's printed
+//                          lines, boxes and captions, and a box per item
+//
+// From one template source come its CKTypeTable row, a ckControl row for
+// every item of its kind, its "cfg" settings (DMTable) and its picture. Print
+// geometry (0.1 mm) and screen geometry (pixels, mm × TWidth / paper width)
+// are both derived from the same millimetre boxes, so what the clerk sees
+// over the picture and what the printer puts on the paper sit in the same
+// boxes. Everything is deterministic: the same sources give the same rows
+// and the same picture bytes.
+//
+// Drawing needs a QGuiApplication (fonts); the database rows do not.
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class DbConnection;
+
+namespace ContentBuilder {
+
+// A box on the paper form, millimetres from the form's top-left corner.
+struct MmBox {
+    double xMm = 0;
+    double yMm = 0;
+    double wMm = 0;
+    double hMm = 0;
+};
+
+// One NameDict row.
+struct ItemSource {
+    QString name;   // control name as the window spells it ("zdOutComp")
+    QString label;  // CtlLabel
+    QString type;   // "TEXT", "CHECKBOX", "SHAPE", ...
+    QString group;  // Groups
+    QString sample; // CtlData
+    bool printable = true; // PrintItem
+    int showOrd = 0;       // print order, from the order in the source
+};
+
+struct KindSource {
+    QString kind; // NameDict.CheckTypeName
+    QString file;
+    QList<ItemSource> items;
+    const ItemSource *find(const QString &name) const; // case ignored
+};
+
+// Where and how one item of one template is shown and printed.
+struct ItemPlacement {
+    QString name;
+    MmBox box;
+    bool show = true;
+    bool print = true;
+    QString fontName;      // empty: the template's font
+    double fontSizePt = 0; // 0: the template's size
+    bool bold = false;
+    double pitchMm = 0;    // equal-width cells (postcodes, digit rows); 0 = off
+    int wrap = 0;          // wrap after this many Chinese characters; 0 = off
+    double lineHeightMm = 0; // wrapped line height; 0 = 1.25 × font height
+    bool centre = false;   // one character centred in its box (digit cells)
+    bool fullWidth = false; // that character is a Chinese one (capital digit cells)
+    QString initValue;
+};
+
+// One drawing instruction of a template picture, in millimetres:
+//   "L" x1 y1 x2 y2 [width]   line          "D" x1 y1 x2 y2  dashed line
+//   "R" x y w h [width]       rectangle     "F" x y w h colour  filled box
+//   "T" x y w h text [pt] [align l|c|r|v]   caption inside a box
+//   "A" x y cellW h headH     eleven amount cells with their unit captions
+struct Stroke {
+    QString op;
+    QVector<double> nums;
+    QString text;
+    QString align;
+};
+
+struct TemplateSource {
+    QString file;
+    int id = 0;
+    QString kind;       // first name
+    QString last;       // last name (TypeDescribe)
+    QString image;      // file name inside Image/
+    QString source;     // where the paper size comes from (PreImgURL)
+    double paperWMm = 230;
+    double paperHMm = 127;
+    int tWidthPx = 780;
+    int tHeightPx = 0;  // derived from the paper's proportions
+    int hvPrint = 0;
+    bool enabled = true;
+    bool isDefault = false;
+    bool common = false;
+    QString checkBoxs;
+    QColor paperColor = QColor(0xfb, 0xfa, 0xf4);
+    QColor inkColor = QColor(0x2a, 0x4d, 0x80);
+    QString fontName = QStringLiteral("宋体");
+    double fontSizePt = 10;
+    QList<Stroke> drawing;
+    QList<ItemPlacement> items;
+    QList<QPair<QString, QString>> settings; // DMTable "cfg" rows
+
+    double pxPerMm() const { return tWidthPx / paperWMm; }
+    const ItemPlacement *find(const QString &name) const; // case ignored
+};
+
+struct ContentSet {
+    QList<KindSource> kinds;
+    QList<TemplateSource> templates;
+    const KindSource *kind(const QString &kind) const;
+};
+
+// Reads every source under root (a resource or plain folder path). A source
+// that cannot be read, or that names an item its kind lacks, raises DbError
+// naming the file.
+ContentSet loadContent(const QString &root = QStringLiteral(":/data/content"));
+
+// Geometry of one item layout row, both unit systems (see the file comment).
+struct LayoutGeometry {
+    int ctlXTenthMm = 0, ctlYTenthMm = 0, ctlWTenthMm = 0, ctlHTenthMm = 0;
+    int srcXPx = 0, srcYPx = 0, srcWPx = 0, srcHPx = 0;
+};
+LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p);
+
+// Placement of an item the template does not list: hidden and unprinted, in
+// a small box at the top-left corner of the paper.
+ItemPlacement hiddenPlacement(const QString &name);
+
+// Writes NameDict, CKTypeTable, ckControl and the templates' DMTable "cfg"
+// rows. The caller owns the transaction. Raises DbError.
+void writeDatabaseContent(DbConnection &conn, const ContentSet &content);
+void writeDatabaseContent(DbConnection &conn);
+
+// The template's picture at TWidth × THeight: the blank form.
+QImage drawTemplatePicture(const TemplateSource &t);
+// The picture as JPEG bytes, fixed quality and no metadata.
+QByteArray templatePictureJpeg(const TemplateSource &t);
+
+// Writes the pictures of the delivered templates into imageDir, only the
+// missing ones when onlyMissing. With a list of picture names, only the
+// templates whose picture is named in it (case ignored): a program folder
+// redraws the pictures of the templates its database still has. Returns the
+// file names written. Raises DbError.
+QStringList writePictures(const QString &imageDir, bool onlyMissing, const QStringList *onlyNames = nullptr);
+
+} // namespace ContentBuilder
