@@ -28,8 +28,9 @@ TEST_F(ChequeInFrame, OpensFromTheFrameOnlyWhenTheChequeHasATemplate)
     EXPECT_EQ(f.services().currentTemplateId, 901);
     EXPECT_EQ(cheque->property("tag").toInt(), 901);
     EXPECT_FALSE(f.popupMenu()->isEnabled());
-    // The deposit slip has no window yet.
-    EXPECT_FALSE(cheque->control(QStringLiteral("bt2CheckJZD"))->isEnabled());
+    // "转进账单" follows whether the deposit slip has a window.
+    EXPECT_EQ(cheque->control(QStringLiteral("bt2CheckJZD"))->isEnabled(),
+              bool(WindowRegistry::billForm(WindowRegistry::kJZD)));
 
     f.closeAllBillForms();
     EXPECT_EQ(f.services().currentTemplateId, -1);
