@@ -55,8 +55,9 @@ TEST_F(ChequeWindow, TypedAmountShowsOneValueInFiguresCapitalsAndCells)
         SCOPED_TRACE(s(c.input));
         EXPECT_EQ(s(prompts.messages().join(u'/')), s(c.message));
         EXPECT_TRUE(overlay()->isHidden());
-        if (c.overlay != keep)
+        if (c.overlay != keep) {
             EXPECT_EQ(s(overlay()->text()), s(c.overlay));
+        }
         EXPECT_EQ(s(text("zdJEXX")), s(c.figures == keep ? before[0] : c.figures));
         EXPECT_EQ(s(text("cgJEXX")), s(c.figures == keep ? before[0] : c.figures));
         EXPECT_EQ(s(text("zdJEDX")), s(c.capitals == keep ? before[1] : c.capitals));

@@ -58,8 +58,8 @@ TEST_F(WaybillContent, EveryControlOfTheWindowIsAnItem)
         EXPECT_EQ(itemValue(name, "PrintItem"), "1") << n;
     }
     // The date picker, the pick frames and the overlay boxes never print.
-    for (const QString &name : {"SelDate", "shpHKR", "shpskr", "Cb_S", "Cb_XS", "cbCountry", "cb_zdWPNR", "cbBZ"})
-        EXPECT_EQ(itemValue(name, "PrintItem"), "0") << s(name);
+    for (const char *name : {"SelDate", "shpHKR", "shpskr", "Cb_S", "Cb_XS", "cbCountry", "cb_zdWPNR", "cbBZ"})
+        EXPECT_EQ(itemValue(name, "PrintItem"), "0") << name;
 
     // Print order: the sender's block before the receiver's.
     EXPECT_LT(itemValue("zdHKR", "ShowOrd").toInt(), itemValue("zdSKR", "ShowOrd").toInt());
@@ -110,10 +110,10 @@ TEST_F(WaybillContent, EachTemplateMatchesItsTickBoxesAndPrintsItsDate)
             EXPECT_EQ(layout(QStringLiteral("DEFCHECK%1").arg(n), "NeedPrint"), expected) << n;
         }
         // Postcodes go digit by digit into their cells; addresses wrap.
-        for (const QString &postcode : {"ZDHKRYB", "ZDSKRYB"})
-            EXPECT_GT(layout(postcode, "FitParam").toInt(), 0) << s(postcode);
-        for (const QString &address : {"ZDHKRDZ", "ZDSKRDZ"})
-            EXPECT_GT(layout(address, "BreakNum").toInt(), 0) << s(address);
+        for (const char *postcode : {"ZDHKRYB", "ZDSKRYB"})
+            EXPECT_GT(layout(postcode, "FitParam").toInt(), 0) << postcode;
+        for (const char *address : {"ZDHKRDZ", "ZDSKRDZ"})
+            EXPECT_GT(layout(address, "BreakNum").toInt(), 0) << address;
 
         EXPECT_EQ(db.scalarText("select DMValue from DMTable where CheckTypeID=:id and DMName='cfgWantPrintRQ'",
                                 {{"id", id}}),
