@@ -1,8 +1,10 @@
-// slipdeck-mkdata <outdir>: writes <outdir>/EPData.ini, <outdir>/Template.a01
-// and the template pictures <outdir>/Image/*.jpg from the schema, seed and
-// content sources compiled into the program, replacing older copies. The
+// slipdeck-mkdata <outdir>: writes <outdir>/EPData.ini, <outdir>/Template.a01,
+// the pictures <outdir>/Image/*.jpg, and the shipped <outdir>/Config.ini and
+// 使用说明.txt from the schema, seed and content sources compiled into the
+// program, replacing older copies. The
 // build runs it whenever those sources change.
 
+#include "app/RunPath.h"
 #include "db/DataBuilder.h"
 #include "db/Database.h"
 #include "templates/ContentBuilder.h"
@@ -39,6 +41,12 @@ int main(int argc, char **argv)
         DataBuilder::buildBlankPackage(blankPackage);
         ContentBuilder::writePictures(out.filePath(QStringLiteral("Image")), false);
         const QStringList unwritten = SystemPictures::writeAll(out.filePath(QStringLiteral("Image")), false);
+        // The same files the program puts beside itself on first start.
+        const QString outPath = out.absolutePath() + u'/';
+        QFile::remove(outPath + QStringLiteral("Config.ini"));
+        RunPath::ensureUserConfig(outPath);
+        QFile::remove(outPath + QStringLiteral("使用说明.txt"));
+        RunPath::ensureUserGuide(outPath);
         if (!unwritten.isEmpty()) {
             std::fprintf(stderr, "slipdeck-mkdata: cannot write %s\n", qPrintable(unwritten.join(u' ')));
             return 1;
