@@ -111,11 +111,14 @@ BillStore::SaveResult BillStore::write(qint64 billId, const QList<QPair<QString,
 
     DbTransaction tx(m_db);
     SaveResult result;
+    // Kinds without a status column (deposit and cash slips, custom bills)
+    // cannot be voided: only the row's existence is asked for.
+    const bool withStatus = knownColumn(StatusColumn);
     const DbQuery existing = m_db.query(QStringLiteral("select %1 from %2 where %3=:id")
-                                            .arg(StatusColumn, table, IdColumn),
+                                            .arg(withStatus ? StatusColumn : IdColumn, table, IdColumn),
                                         {{QStringLiteral("id"), billId}});
     if (!existing.isEmpty()) {
-        if (m_kind.refusesVoided && existing.text(0) == BillStatus::Voided) {
+        if (withStatus && m_kind.refusesVoided && existing.text(0) == BillStatus::Voided) {
             result.outcome = Outcome::Voided;
             result.billId = billId;
             return result;

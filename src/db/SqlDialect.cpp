@@ -40,6 +40,10 @@ double leadingNumberValue(const QString &input)
             continue;
         s.append(c);
     }
+    // Amounts of foreign currencies are stored after their code ("USD1,234.50"):
+    // a code of up to three letters in front is a currency sign too.
+    static const QRegularExpression code(QStringLiteral(R"(^[A-Za-z]{1,3}(?=[+\-.\d]))"));
+    s.remove(code);
     static const QRegularExpression num(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+))"));
     const QRegularExpressionMatch m = num.match(s);
     if (!m.hasMatch())

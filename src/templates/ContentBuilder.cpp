@@ -435,7 +435,8 @@ void writeDatabaseContent(DbConnection &conn, const ContentSet &content)
                    {QStringLiteral("def"), t.isDefault ? CatalogValue::Default : CatalogValue::NotDefault},
                    {QStringLiteral("boxes"), t.checkBoxs},
                    {QStringLiteral("ord"), t.id},
-                   {QStringLiteral("src"), t.source},
+                   // The designer shows where the picture comes from.
+                   {QStringLiteral("src"), QStringLiteral("data/content/templates/") + QFileInfo(t.file).fileName()},
                    {QStringLiteral("first"), t.kind},
                    {QStringLiteral("pw"), tenth(t.paperWMm)},
                    {QStringLiteral("ph"), tenth(t.paperHMm)},

@@ -93,7 +93,7 @@ struct TemplateSource {
     QString kind;       // first name
     QString last;       // last name (TypeDescribe)
     QString image;      // file name inside Image/
-    QString source;     // where the paper size comes from (PreImgURL)
+    QString source;     // where the paper size comes from (documentation only)
     double paperWMm = 230;
     double paperHMm = 127;
     int tWidthPx = 780;

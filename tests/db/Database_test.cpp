@@ -140,7 +140,8 @@ TEST_F(DbFixture, UcaseValAndCdateFunctions)
 {
     struct Case { const char *text; double value; };
     const std::vector<Case> vals = {{"￥1,234.50", 1234.5}, {"1234.50", 1234.5}, {" 12 345 ", 12345},
-                                    {"-12.5元", -12.5}, {"$ 3", 3}, {"abc", 0}, {"", 0}, {"12abc3", 12}};
+                                    {"-12.5元", -12.5}, {"$ 3", 3}, {"abc", 0}, {"", 0}, {"12abc3", 12},
+                                    {"USD1,234.50", 1234.5}, {"HK$ 20", 20}, {"EURO 5", 0}};
     for (const Case &c : vals)
         EXPECT_DOUBLE_EQ(db.query("select val(:t)", {{"t", c.text}}).rows()[0][0].toDouble(), c.value) << c.text;
 

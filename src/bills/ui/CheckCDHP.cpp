@@ -347,7 +347,7 @@ QString TfmCheckCDHP::dueDateForStore(const QString &boxText, QString *error)
 
 std::optional<QVariant> TfmCheckCDHP::customColumnValue(const BillColumn &column) const
 {
-    if (column.column != QLatin1String("到期日期"))
+    if (column.column != QStringLiteral("到期日期"))
         return std::nullopt;
     QString error;
     const QString stored = dueDateForStore(controlText(column.control), &error);

@@ -744,15 +744,15 @@ QString TfmCheckForm::titleWithWord(const QString &note) const
     const QString &word = m_kind.titleWord;
     const QString id = QString::number(m_state.billId());
     const QString templateName = m_typeList->currentText();
-    if (note == QLatin1String("历史"))
+    if (note == QStringLiteral("历史"))
         return QStringLiteral("历史票据查看（流水号为：") + id + u')';
-    if (note == QLatin1String("新"))
+    if (note == QStringLiteral("新"))
         return word + QStringLiteral("（流水号为：") + id + u')';
-    if (note == QLatin1String("新建"))
+    if (note == QStringLiteral("新建"))
         return QStringLiteral("新") + word + QStringLiteral("-ID=-1");
-    if (note == QLatin1String("已复制保存过的单据为一张新单")) {
+    if (note == QStringLiteral("已复制保存过的单据为一张新单")) {
         const QString title = word + u'-' + templateName + QStringLiteral(" ID=") + id;
-        return title.contains(QLatin1String("复制")) ? title : QStringLiteral("已复制保存过的单据为一张新单~");
+        return title.contains(QStringLiteral("复制")) ? title : QStringLiteral("已复制保存过的单据为一张新单~");
     }
     if (m_state.saved())
         return word + u'(' + templateName + QStringLiteral(")-ID=") + id;

@@ -261,7 +261,9 @@ void TfmSlipForm::followText(const QString &face, const QString &stub)
     QWidget *w = control(face);
     if (!w || !control(stub))
         return;
-    auto copy = [this, stub](const QString &t) { setControlText(stub, t); };
+    // The face's text as it is now: a look-up may have changed it while the
+    // signal of the keystroke was still on its way.
+    auto copy = [this, face, stub] { setControlText(stub, controlText(face)); };
     if (auto *c = qobject_cast<QComboBox *>(w))
         connect(c, &QComboBox::currentTextChanged, this, copy);
     else if (auto *e = qobject_cast<QLineEdit *>(w))
@@ -312,6 +314,8 @@ void TfmSlipForm::outCompEdited()
     } catch (const DbError &) {
     }
     --m_looking;
+    // The stub shows the name the look-up settled on, also while typing.
+    setControlText(QStringLiteral("cgOutComp"), controlText(QStringLiteral("zdOutComp")));
 }
 
 void TfmSlipForm::inCompEdited()
@@ -328,6 +332,7 @@ void TfmSlipForm::inCompEdited()
     } catch (const DbError &) {
     }
     --m_looking;
+    setControlText(QStringLiteral("cgInComp"), controlText(QStringLiteral("zdInComp")));
 }
 
 void TfmSlipForm::leaveCompany(const QString &side)
@@ -390,6 +395,12 @@ void TfmSlipForm::fillListOnFocus(QComboBox *combo)
 
 bool TfmSlipForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == control(QStringLiteral("inputJEXX"))) {
+        // These kinds drop a refused key without a word.
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (!typed.isEmpty() && typed.at(0) != u'.' && typed.at(0).isPrint() && amountKeyRefused(typed.at(0)))
+            return true;
+    }
     if (event->type() == QEvent::FocusIn) {
         if (QComboBox *c = comboOf(watched))
             fillListOnFocus(c);
