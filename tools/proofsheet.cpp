@@ -1,6 +1,6 @@
 // slipdeck-proof <run or data dir> <template id|all> <out.png>: draws a
-// template's picture with its items' sample values at their print positions
-// (see TemplateProof). The folder is a program folder (Data/EPData.ini and
+// template's picture with its items' sample values where the print engine
+// puts them (see TemplateProof). The folder is a program folder (Data/EPData.ini and
 // Image/) or the build's data folder (EPData.ini and Image/). With "all",
 // one sheet per template is written, named <out>-<id>.png.
 

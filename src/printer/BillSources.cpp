@@ -8,6 +8,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +73,14 @@ const BillKind *describedKind(const QString &typeCode)
     return nullptr;
 }
 
+// The kind description of a kind's bill window, for what the window hides.
+const BillKind *windowKind(const QString &typeCode)
+{
+    if (typeCode == acceptanceDraftKind().typeCode)
+        return &acceptanceDraftKind();
+    return describedKind(typeCode);
+}
+
 QDate storedDate(const QString &text)
 {
     QDate d = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss")).date();
@@ -125,6 +136,13 @@ void MapValueSource::setBox(const QString &itemName, bool checked)
     m_controls.insert(itemName.toUpper(), c);
 }
 
+void MapValueSource::hide(const QString &itemName)
+{
+    const auto it = m_controls.find(itemName.toUpper());
+    if (it != m_controls.end())
+        it->visible = false;
+}
+
 // ---- SampleValueSource ----------------------------------------------------------
 
 SampleValueSource::SampleValueSource(DbConnection &db, const QString &kindName)
@@ -165,6 +183,7 @@ StoredBillSource::StoredBillSource(DbConnection &db, const BillKindInfo &kind, q
     if (row.isEmpty())
         return;
     m_found = true;
+    m_typeCode = known->typeCode;
     row.first();
     auto column = [&](const QString &name) {
         return row.fieldIndex(name) >= 0 ? row.text(name) : QString();
@@ -259,4 +278,43 @@ void StoredBillSource::deriveDate(const QString &dateText)
     setText(QStringLiteral("cgYue"), r.stubMonth);
     setText(QStringLiteral("cgRi"), r.stubDay);
     setText(QStringLiteral("zdNianYueRi"), r.full);
+}
+
+void StoredBillSource::hideAsWindow(DbConnection &db, int templateId)
+{
+    const SqlParams id{{QStringLiteral("id"), templateId}};
+    // The window shows an item only where its layout row says so; an item
+    // without a row stays hidden there as well.
+    QSet<QString> shown;
+    const DbQuery layout =
+        db.query(QStringLiteral("select CtlName, NeedShow from CKControl where CheckTypeId=:id"), id);
+    for (int r = 0; r < layout.recordCount(); ++r)
+        if (layout.text(r, 1).trimmed().toInt() != 0)
+            shown.insert(layout.text(r, 0).trimmed().toUpper());
+    const QList<QString> names = controlNames();
+    for (const QString &name : names)
+        if (!shown.contains(name))
+            hide(name);
+
+    // Hiding boxes start ticked only when the template remembers them so.
+    const BillKind *kind = windowKind(m_typeCode);
+    if (!kind || kind->hiding.isEmpty())
+        return;
+    QHash<QString, QString> remembered; // by upper-case option name
+    const DbQuery cfg = db.query(
+        QStringLiteral("select DMName, DMValue from DMTable where CheckTypeId=:id and DMName like 'cfg%'"), id);
+    for (int r = 0; r < cfg.recordCount(); ++r)
+        remembered.insert(cfg.text(r, 0).trimmed().toUpper(), cfg.text(r, 1).trimmed());
+    for (const HidingBox &box : kind->hiding) {
+        const auto rule = std::find_if(kind->remembered.cbegin(), kind->remembered.cend(), [&](const RememberedBox &r) {
+            return r.name.compare(box.box, Qt::CaseInsensitive) == 0;
+        });
+        if (rule == kind->remembered.cend())
+            continue;
+        const QString value = remembered.value(box.box.toUpper());
+        const bool ticked = rule->rule == RememberRule::OnlyOne ? value == QLatin1String("1") : value != QLatin1String("0");
+        if (ticked)
+            for (const QString &name : box.controls)
+                hide(name);
+    }
 }

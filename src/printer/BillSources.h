@@ -33,6 +33,12 @@ public:
     void setText(const QString &itemName, const QString &text);
     void setBox(const QString &itemName, bool checked);
     QString text(const QString &itemName) const { return m_controls.value(itemName.toUpper()).text; }
+    // Keeps an item off the paper, as a hidden control on the bill window.
+    void hide(const QString &itemName);
+
+protected:
+    // Upper-case names of the items that have a value.
+    QList<QString> controlNames() const { return m_controls.keys(); }
 
 private:
     QHash<QString, BillControl> m_controls; // by upper-case item name
@@ -56,12 +62,18 @@ public:
     // 模板种类 of the row: the last name of the template it was printed with.
     const QString &templateLastName() const { return m_templateLastName; }
     const QString &moneyCode() const { return m_moneyCode; }
+    // Hides what the bill window hides on the template it prints with: the
+    // items the layout does not show (no layout row, or NeedShow 0) and the
+    // items of the kind's hiding boxes that the template remembers ticked.
+    // Raises DbError.
+    void hideAsWindow(DbConnection &db, int templateId);
 
 private:
     void deriveAmount(const QString &amountText);
     void deriveDate(const QString &dateText);
 
     bool m_found = false;
+    QString m_typeCode;
     QString m_templateLastName;
     QString m_moneyCode;
 };

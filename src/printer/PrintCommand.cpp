@@ -236,6 +236,8 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                     return kBadRequest;
                 }
             }
+            // A reprint puts on paper only what the bill window would.
+            stored->hideAsWindow(db, tmpl->checkTypeId);
             moneyCode = stored->moneyCode();
             values = std::move(stored);
         } else {

@@ -1,6 +1,7 @@
 #include "templates/ContentBuilder.h"
 
 #include "app/FontMap.h"
+#include "bills/PrinterDevice.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +28,9 @@ namespace {
 
 constexpr double kMmPerPt = 25.4 / 72.0;
 constexpr int kJpegQuality = 90;
+// Resolution at which the print geometry is worked out (the printers' and
+// the PDF back end's): character widths count in whole dots there.
+constexpr double kLayoutDpi = 180.0;
 
 [[noreturn]] void fail(const QString &file, const QString &what)
 {
@@ -272,8 +278,11 @@ TemplateSource loadTemplate(const QString &path, const ContentSet &set)
     for (auto it = items.begin(); it != items.end(); ++it)
         place(readPlacement(path, it.key(), it.value()));
     // One row per item of the kind, in the kind's order.
-    for (const ItemSource &item : kind->items)
-        t.items << placed.value(item.name.toUpper(), hiddenPlacement(item.name));
+    for (const ItemSource &item : kind->items) {
+        ItemPlacement p = placed.value(item.name.toUpper(), hiddenPlacement(item.name));
+        p.tick = item.type.compare(QLatin1String("CHECKBOX"), Qt::CaseInsensitive) == 0;
+        t.items << p;
+    }
 
     const QJsonObject settings = o.value(QStringLiteral("settings")).toObject();
     for (auto it = settings.begin(); it != settings.end(); ++it) {
@@ -374,6 +383,35 @@ ItemPlacement hiddenPlacement(const QString &name)
     return p;
 }
 
+// Width of text in mm as the printer device measures it: whole dots at the
+// house resolution, the family mapped as the program maps it at start (so
+// the rows do not depend on whether the mapping is installed).
+static double printedWidthMm(const QString &fontName, double sizePt, bool bold, const QString &text)
+{
+    DeviceFont f;
+    f.family = FontMap::mappedFamily(fontName.isEmpty() ? DeviceFont{}.family : fontName);
+    f.pointSize = int(std::lround(sizePt));
+    f.bold = bold;
+    int dots = 0;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QImage probe(1, 1, QImage::Format_RGB32);
+        const int dotsPerMetre = int(std::lround(kLayoutDpi / 0.0254));
+        probe.setDotsPerMeterX(dotsPerMetre);
+        probe.setDotsPerMeterY(dotsPerMetre);
+        dots = text == QLatin1String("x") ? halfWidthCharWidth(f, &probe)
+                                          : QFontMetrics(qFontFor(f), &probe).horizontalAdvance(text);
+    } else {
+        // No font access without a GUI application: in the CJK fonts an
+        // ASCII letter is half an em, anything else a full em.
+        const double emDots = f.pointSize * kLayoutDpi / 72.0;
+        double units = 0;
+        for (const QChar c : text)
+            units += c.unicode() < 0x80 ? 0.5 : 1.0;
+        dots = int(std::lround(emDots * units));
+    }
+    return dots * 25.4 / kLayoutDpi;
+}
+
 LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p)
 {
     const double scale = t.pxPerMm();
@@ -385,15 +423,30 @@ LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p)
 
     // The printer writes a line with its top at CtlY: a single line is
     // centred in its box so that it sits where the screen shows it.
-    const double lineMm = effectiveSizePt(t, p) * kMmPerPt;
+    const double sizePt = effectiveSizePt(t, p);
+    const double lineMm = sizePt * kMmPerPt;
     double dy = 0;
     if (p.wrap <= 0 && p.box.hMm > lineMm)
         dy = (p.box.hMm - lineMm) / 2;
+
+    const QString fontName = p.fontName.isEmpty() ? t.fontName : p.fontName;
+    const double halfMm = printedWidthMm(fontName, sizePt, p.bold, QStringLiteral("x"));
+    // A digit cell or an equal-width cell holds one character, centred; a
+    // tick box prints "√", wider than a digit in the CJK fonts.
+    double charMm = p.fullWidth ? 2 * halfMm : halfMm;
+    if (p.tick)
+        charMm = printedWidthMm(fontName, sizePt, p.bold, QStringLiteral("√"));
     double dx = 0;
-    const double digitMm = p.fullWidth ? lineMm : lineMm / 2;
-    if (p.centre && p.box.wMm > digitMm)
-        dx = (p.box.wMm - digitMm) / 2;
-    g.ctlXTenthMm = tenth(p.box.xMm + dx);
+    if (p.centre && p.box.wMm > charMm)
+        dx = (p.box.wMm - charMm) / 2;
+    else if (p.pitchMm > charMm)
+        dx = (p.pitchMm - charMm) / 2;
+    // The print engine starts every text two half-width letters right of
+    // CtlX, so CtlX stands that far left of where the text is meant to
+    // begin. Positions on the paper are never negative, so a box at the very
+    // left edge keeps CtlX 0 and prints that little bit right.
+    const double shiftMm = 2 * halfMm;
+    g.ctlXTenthMm = std::max(0, tenth(p.box.xMm + dx - shiftMm));
     g.ctlYTenthMm = tenth(p.box.yMm + dy);
     g.ctlWTenthMm = tenth(p.box.wMm - 2 * dx);
     g.ctlHTenthMm = tenth(p.box.hMm - 2 * dy);

@@ -17,7 +17,9 @@
 // boxes. Everything is deterministic: the same sources give the same rows
 // and the same picture bytes.
 //
-// Drawing needs a QGuiApplication (fonts); the database rows do not.
+// Drawing needs a QGuiApplication (fonts). The database rows measure the
+// printer's character widths with the fonts when one is running, and fall
+// back to the CJK fonts' proportions (a letter half an em) when not.
 
 #include <QColor>
 #include <QHash>
@@ -72,6 +74,7 @@ struct ItemPlacement {
     double lineHeightMm = 0; // wrapped line height; 0 = 1.25 × font height
     bool centre = false;   // one character centred in its box (digit cells)
     bool fullWidth = false; // that character is a Chinese one (capital digit cells)
+    bool tick = false;      // a tick box of the kind: prints "√"
     QString initValue;
 };
 
@@ -131,6 +134,8 @@ struct LayoutGeometry {
     int ctlXTenthMm = 0, ctlYTenthMm = 0, ctlWTenthMm = 0, ctlHTenthMm = 0;
     int srcXPx = 0, srcYPx = 0, srcWPx = 0, srcHPx = 0;
 };
+// CtlX is set left of where the text is to begin by the two half-width
+// letters the print engine adds to every x (data/content/README.md).
 LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p);
 
 // Placement of an item the template does not list: hidden and unprinted, in

@@ -2,17 +2,111 @@
 
 #include "app/FontMap.h"
 #include "bills/PrintEngine.h"
+#include "bills/PrinterDevice.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 
 #include <cmath>
 
 namespace TemplateProof {
+
+namespace {
+
+constexpr int kProofDpi = 180;
+
+// The sample values as a bill window would hand them to the print engine:
+// the controls of items that are not shown or not printed are hidden.
+class SampleValues : public BillValueSource {
+public:
+    struct Sample {
+        QString text;
+        bool checkbox = false;
+        bool visible = false;
+    };
+    QHash<QString, Sample> samples; // by upper-case item name
+
+    BillControl findControl(const QString &itemName) const override
+    {
+        BillControl c;
+        const auto it = samples.constFind(itemName.toUpper());
+        if (it == samples.constEnd())
+            return c;
+        c.visible = it->visible;
+        if (it->checkbox) {
+            c.kind = BillControl::Kind::CheckBox;
+            c.checked = !it->text.trimmed().isEmpty();
+        } else {
+            c.kind = BillControl::Kind::Text;
+            c.text = it->text;
+        }
+        return c;
+    }
+};
+
+QFont drawingFont(const DeviceFont &font)
+{
+    DeviceFont mapped = font;
+    mapped.family = FontMap::mappedFamily(font.family.isEmpty() ? DeviceFont{}.family : font.family);
+    return qFontFor(mapped);
+}
+
+} // namespace
+
+QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId)
+{
+    CheckTypeCatalog catalog(db);
+    const QString kind = catalog.loadCheckTypeFirstNameByID(templateId);
+
+    SampleValues values;
+    const DbQuery q = db.query(QStringLiteral("select CtlName, CtlData, CtlType from NameDict "
+                                              "where CheckTypeName=:kind"),
+                               {{QStringLiteral("kind"), kind}});
+    for (int r = 0; r < q.recordCount(); ++r) {
+        values.samples.insert(q.text(r, 0).toUpper(),
+                              SampleValues::Sample{q.text(r, 1),
+                                                   q.text(r, 2).compare(QLatin1String("CHECKBOX"),
+                                                                        Qt::CaseInsensitive) == 0,
+                                                   false});
+    }
+    for (const ItemLayout &l : catalog.loadItemLayouts(templateId)) {
+        SampleValues::Sample &s = values.samples[l.ctlName.toUpper()];
+        if (!l.initValue.isEmpty())
+            s.text = l.initValue;
+        s.visible = l.needShow && l.needPrint;
+    }
+
+    // A recording device with the metrics of a 180 dpi printer: the engine
+    // measures fonts there exactly as it does on paper.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    const int dotsPerMetre = int(std::lround(kProofDpi / 0.0254));
+    probe.setDotsPerMeterX(dotsPerMetre);
+    probe.setDotsPerMeterY(dotsPerMetre);
+    RecordingDevice device;
+    device.fixedDpiX = kProofDpi;
+    device.fixedDpiY = kProofDpi;
+    device.fixedTopOffset = 0;
+    device.averageCharWidthOf = [&probe](const DeviceFont &f) {
+        DeviceFont mapped = f;
+        mapped.family = FontMap::mappedFamily(f.family.isEmpty() ? DeviceFont{}.family : f.family);
+        return halfWidthCharWidth(mapped, &probe);
+    };
+
+    PrintEngine engine(db);
+    engine.context().confirmed = true;
+    BillPrintJob job;
+    job.templateId = templateId;
+    job.kindName = kind;
+    device.beginDocument();
+    engine.SendCheckToPrinter(device, job, values);
+    device.endDocument();
+    return device.texts;
+}
 
 QImage drawProofSheet(DbConnection &db, int templateId, const QString &imageDir)
 {
@@ -30,24 +124,6 @@ QImage drawProofSheet(DbConnection &db, int templateId, const QString &imageDir)
     if (sheet.size() != QSize(rec->tWidthPx, rec->tHeightPx))
         sheet = sheet.scaled(rec->tWidthPx, rec->tHeightPx);
 
-    struct Item {
-        QString sample;
-        bool printable = false;
-        bool checkbox = false;
-    };
-    QHash<QString, Item> items;
-    const QString kind = catalog.loadCheckTypeFirstNameByID(templateId);
-    const DbQuery q = db.query(QStringLiteral("select CtlName, CtlData, PrintItem, CtlType from NameDict "
-                                              "where CheckTypeName=:kind"),
-                               {{QStringLiteral("kind"), kind}});
-    for (int r = 0; r < q.recordCount(); ++r) {
-        items.insert(q.text(r, 0).toUpper(),
-                     Item{q.text(r, 1), q.text(r, 2) == QLatin1String("1"),
-                          q.text(r, 3).compare(QLatin1String("CHECKBOX"), Qt::CaseInsensitive) == 0});
-    }
-
-    // Picture pixels per 0.1 mm of paper.
-    const double s = double(rec->tWidthPx) / std::max(1, rec->pWidthTenthMm);
     QPainter p(&sheet);
     p.setRenderHint(QPainter::Antialiasing, true);
     for (const ItemLayout &l : catalog.loadItemLayouts(templateId)) {
@@ -57,36 +133,20 @@ QImage drawProofSheet(DbConnection &db, int templateId, const QString &imageDir)
         p.setPen(QPen(QColor(0, 150, 0, 170), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(l.srcXPx, l.srcYPx, l.srcWPx, l.srcHPx));
+    }
 
-        const Item item = items.value(l.ctlName.toUpper());
-        if (!item.printable || !l.needPrint)
-            continue;
-        QString text = l.initValue.isEmpty() ? item.sample : l.initValue;
-        if (item.checkbox)
-            text = text.isEmpty() ? QString() : QStringLiteral("√");
-        if (text.trimmed().isEmpty())
-            continue;
-        QFont f(FontMap::mappedFamily(l.fontName()));
-        const double emPx = std::max(1.0, l.ctlFontSizePt * 254.0 / 72.0 * s);
+    // The samples where the print engine puts them, device dots scaled to
+    // picture pixels, so the sheet shows the printer's shift as well.
+    const double pxPerMm = double(rec->tWidthPx) / std::max(1, rec->pWidthTenthMm) * 10.0;
+    const double pxPerDot = 25.4 / kProofDpi * pxPerMm;
+    p.setPen(QColor(200, 0, 0));
+    for (const RecordingDevice::TextOut &t : printSamples(db, templateId)) {
+        QFont f = drawingFont(t.font);
+        const double emPx = std::max(1.0, t.font.pointSize * 25.4 / 72.0 * pxPerMm);
         f.setPixelSize(std::max(1, int(std::lround(emPx))));
-        f.setBold(l.bold);
         p.setFont(f);
-        p.setPen(QColor(200, 0, 0));
-        const double x = l.ctlXTenthMm * s;
-        const double y = l.ctlYTenthMm * s;
-        const QStringList lines = l.breakNum.isEmpty() ? QStringList{text}
-                                                       : breakTextByWidth(text, l.breakNum.toInt());
-        const double pitch = l.fitParam.toDouble() * s;
-        for (int i = 0; i < lines.size(); ++i) {
-            const double ly = y + i * l.lineHeightTenthMm() * s;
-            if (pitch > 0) {
-                for (int c = 0; c < lines.at(i).size(); ++c)
-                    p.drawText(QRectF(x + c * pitch, ly, emPx * 2, emPx * 1.5), Qt::AlignLeft | Qt::AlignTop,
-                               lines.at(i).mid(c, 1));
-            } else {
-                p.drawText(QRectF(x, ly, sheet.width(), emPx * 1.5), Qt::AlignLeft | Qt::AlignTop, lines.at(i));
-            }
-        }
+        const QFontMetricsF fm(f, &sheet);
+        p.drawText(QPointF(t.x * pxPerDot, t.y * pxPerDot + fm.ascent()), t.text);
     }
     p.end();
     return sheet;

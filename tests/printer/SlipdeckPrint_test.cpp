@@ -36,9 +36,14 @@ protected:
         db().exec("insert into NameDict (CheckTypeName, CtlName, CtlType, PrintItem, ShowOrd, CtlData) "
                   "values ('支票', :n, 'TEXT', 1, :o, :d)",
                   {{"n", name}, {"o", ++m_ord}, {"d", sample}});
-        db().exec("insert into ckControl (CheckTypeID, CtlName, CtlX, CtlY, CtlFontName, CtlFontSize, NeedPrint) "
-                  "values (:id, :n, :x, :y, '宋体', 12, 1)",
-                  {{"id", TemplateId}, {"n", name}, {"x", x}, {"y", y}});
+        addLayout(TemplateId, name, x, y, true);
+    }
+
+    void addLayout(int templateId, const QString &name, int x, int y, bool shown)
+    {
+        db().exec("insert into ckControl (CheckTypeID, CtlName, CtlX, CtlY, CtlFontName, CtlFontSize, NeedPrint, NeedShow) "
+                  "values (:id, :n, :x, :y, '宋体', 12, 1, :show)",
+                  {{"id", templateId}, {"n", name}, {"x", x}, {"y", y}, {"show", shown ? 1 : 0}});
     }
 
     Result runPrint(const QStringList &args)
@@ -109,6 +114,30 @@ TEST_F(SlipdeckPrint, PrintsAStoredBillWithItsDerivedAmount)
     // The amount as the cheque window renders it on reopening.
     EXPECT_TRUE(text.contains("2,000.00")) << text.toStdString();
     EXPECT_TRUE(text.contains("贰仟元整")) << text.toStdString();
+}
+
+TEST_F(SlipdeckPrint, StoredDraftLeavesOutItemsItsLayoutHides)
+{
+    // The draft window hides the figures of this template, so its reprint
+    // must not put them on paper; the shown items still print.
+    addTemplate(9003, "隐藏小写", 0, 0, "启用", 2300, 1270, "承兑汇票");
+    addLayout(9003, "ZDOUTCOMP", 300, 200, true);
+    addLayout(9003, "ZDJEDX", 300, 400, true);
+    addLayout(9003, "ZDJEXX", 1200, 600, false);
+    db().exec("insert into DataCDHPTable (模板种类, 出票人全称, 金额, 币种, 出票日期) "
+              "values ('隐藏小写', '出票甲公司', '1234.50', '人民币', '2026-12-01 00:00:00')");
+    const QString id = QString::number(db().lastInsertRowId());
+    const QString pdf = outDir.filePath("draft.pdf");
+    const Result r = runPrint({"--kind", "承兑汇票", "--bill", id, "--pdf", pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    QStringList words;
+    for (const auto &w : pdfWords(pdf))
+        words << w.first;
+    const QString text = words.join(' ');
+    EXPECT_TRUE(words.contains("出票甲公司")) << text.toStdString();
+    EXPECT_TRUE(text.contains("壹仟贰佰叁拾肆元伍")) << text.toStdString(); // 角 may come back as a radical
+    EXPECT_FALSE(text.contains("1234.50")) << text.toStdString();
 }
 
 TEST_F(SlipdeckPrint, PrintsOnANamedSystemPrinter)

@@ -133,15 +133,19 @@ void TfmCheckCDHP::buildBillControls(QWidget *picture)
     (new BillPickFrame(QStringLiteral("shpHKR"), Qt::DotLine, QStringLiteral("点击选取出票账户"), picture))->hide();
     (new BillPickFrame(QStringLiteral("shpskr"), Qt::DashDotLine, QStringLiteral("点击选取收款单位"), picture))->hide();
 
-    // Look-ups as the drawer and the payee are typed.
+    // Look-ups as the drawer and the payee are typed; the accounts look
+    // their banks up on every change, also when a look-up or a pick sets them.
     auto *drawer = qobject_cast<QComboBox *>(control(QStringLiteral("zdOutComp")));
-    connect(drawer, &QComboBox::editTextChanged, this, [this](const QString &t) { drawerNameChanged(t); });
-    connect(drawer, &QComboBox::textActivated, this, [this](const QString &t) { drawerNameChanged(t); });
-    connect(payee, &QComboBox::editTextChanged, this, [this](const QString &t) { payeeNameChanged(t); });
-    connect(qobject_cast<QComboBox *>(control(QStringLiteral("zdOutBankAcct"))), &QComboBox::editTextChanged, this,
-            [this](const QString &t) { accountChanged(QStringLiteral("zdOutBankAcct"), QStringLiteral("zdOutBank"), t); });
-    connect(qobject_cast<QComboBox *>(control(QStringLiteral("zdInBankAcct"))), &QComboBox::editTextChanged, this,
-            [this](const QString &t) { accountChanged(QStringLiteral("zdInBankAcct"), QStringLiteral("zdInBank"), t); });
+    auto drawerTyped = [this] { lookUpPartyName(QStringLiteral("Out"), PartyFill::AccountAndBank); };
+    connect(drawer, &QComboBox::editTextChanged, this, drawerTyped);
+    connect(drawer, &QComboBox::textActivated, this, drawerTyped);
+    connect(payee, &QComboBox::editTextChanged, this,
+            [this] { lookUpPartyName(QStringLiteral("In"), PartyFill::AccountAndBank); });
+    for (const char *side : {"Out", "In"}) {
+        const QString s = QString::fromLatin1(side);
+        connect(qobject_cast<QComboBox *>(control(QStringLiteral("zd%1BankAcct").arg(s))), &QComboBox::editTextChanged,
+                this, [this, s] { lookUpPartyAccount(s, true); });
+    }
     payee->lineEdit()->installEventFilter(this);
 
     // Toolbar.
@@ -360,78 +364,14 @@ std::optional<QVariant> TfmCheckCDHP::customColumnValue(const BillColumn &column
 
 // ---------------------------------------------------------------- drawer and payee
 
-void TfmCheckCDHP::drawerNameChanged(const QString &text)
-{
-    const QString name = text.trimmed();
-    if (isLoading() || name.isEmpty())
-        return;
-    if (auto found = services().persons().findByFullName(name)) {
-        setOutBank(found->bank);
-        setOutBankAcct(found->account);
-    }
-}
-
 void TfmCheckCDHP::drawerNameEnter()
 {
-    const QString name = controlText(QStringLiteral("zdOutComp")).trimmed();
-    if (name.isEmpty())
+    if (lookUpPartyNameOrCode(QStringLiteral("Out")))
         return;
-    DAOPerson &persons = services().persons();
-    auto found = persons.findByFullName(name);
-    if (!found)
-        found = persons.findByQuickCode(name);
-    if (found) {
-        setSender(found.get());
-        return;
-    }
+    // Not in the address book: the clerk goes on with the account.
     QWidget *account = control(QStringLiteral("zdOutBankAcct"));
-    if (account && !account->isHidden())
+    if (account && !account->isHidden() && !controlText(QStringLiteral("zdOutComp")).trimmed().isEmpty())
         account->setFocus(Qt::OtherFocusReason);
-}
-
-void TfmCheckCDHP::payeeNameChanged(const QString &text)
-{
-    const QString name = text.trimmed();
-    if (isLoading() || name.isEmpty() || text == kind().payeePrompt)
-        return;
-    if (auto found = services().persons().findByFullName(name)) {
-        setControlText(QStringLiteral("zdInBank"), found->bank);
-        setControlText(QStringLiteral("zdInBankAcct"), found->account);
-    }
-}
-
-void TfmCheckCDHP::accountChanged(const QString &accountControl, const QString &bankControl, const QString &text)
-{
-    if (isLoading())
-        return;
-    const QString account = text.trimmed();
-    if (account.isEmpty())
-        return; // nothing to look up
-    if (account != text) {
-        setControlText(accountControl, account);
-        return; // the trimmed text comes back here
-    }
-    const QStringList banks = services().persons().loadBankNamesByAccount(account);
-    if (banks.size() >= 2)
-        alert(QStringLiteral("异常：查询到账号中同一个账号对应两个银行的错误数据,") + account, kPromptCaption);
-    else if (banks.size() == 1)
-        setControlText(bankControl, banks.first());
-    else
-        setControlText(bankControl, QString());
-}
-
-void TfmCheckCDHP::fillAccountList(const QString &nameControl, const QString &accountControl)
-{
-    auto *accounts = qobject_cast<QComboBox *>(control(accountControl));
-    const QString name = controlText(nameControl).trimmed();
-    if (!accounts || isLoading() || name.isEmpty())
-        return;
-    const QStringList list = services().persons().loadAccountsByCompany(name);
-    const QString current = accounts->currentText();
-    QSignalBlocker block(accounts);
-    accounts->clear();
-    accounts->addItems(list);
-    accounts->setCurrentText(current);
 }
 
 // ---------------------------------------------------------------- events
@@ -467,10 +407,10 @@ bool TfmCheckCDHP::eventFilter(QObject *watched, QEvent *event)
                 zdTimeOutDateExit();
         } else if (isNamed(watched, "zdOutComp")) {
             TfmCheckForm::eventFilter(watched, event);
-            fillAccountList(QStringLiteral("zdOutComp"), QStringLiteral("zdOutBankAcct"));
+            fillPartyAccounts(QStringLiteral("Out"));
             return false;
         } else if (isNamed(watched, "zdInComp")) {
-            fillAccountList(QStringLiteral("zdInComp"), QStringLiteral("zdInBankAcct"));
+            fillPartyAccounts(QStringLiteral("In"));
         }
     } else if (type == QEvent::MouseButtonRelease && isNamed(watched, "zdCDXYBH")) {
         if (auto *e = qobject_cast<QLineEdit *>(watched))

@@ -36,11 +36,7 @@ protected:
 
 private:
     void clearAmount();
-    void drawerNameChanged(const QString &text);
     void drawerNameEnter();
-    void payeeNameChanged(const QString &text);
-    void accountChanged(const QString &accountControl, const QString &bankControl, const QString &text);
-    void fillAccountList(const QString &nameControl, const QString &accountControl);
 };
 
 // The draft window as the frame makes it: null when the draft has no default

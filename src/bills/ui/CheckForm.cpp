@@ -983,13 +983,7 @@ void TfmCheckForm::zdOutCompExit()
     if (m_loading)
         return;
     m_state.edited();
-    const QString text = controlText(QStringLiteral("zdOutComp")).trimmed();
-    if (text.isEmpty())
-        return;
-    if (auto found = m_services.persons().findByFullName(text)) {
-        setOutBank(found->bank);
-        setOutBankAcct(found->account);
-    }
+    lookUpPartyName(QStringLiteral("Out"), PartyFill::AccountAndBank);
 }
 
 void TfmCheckForm::zdInCompEnter()
@@ -1001,12 +995,122 @@ void TfmCheckForm::zdInCompEnter()
         setReceiver(found.get());
 }
 
-void TfmCheckForm::zdInCompChosen(const QString &text)
+void TfmCheckForm::zdInCompChosen(const QString &)
 {
-    if (m_loading)
-        return;
-    if (auto found = m_services.persons().findByFullName(text))
+    lookUpPartyName(QStringLiteral("In"), PartyFill::Whole);
+}
+
+// ---------------------------------------------------------------- party look-ups
+
+QString TfmCheckForm::twoBanksMessage(const QString &account)
+{
+    return QStringLiteral("异常：查询到账号中同一个账号对应两个银行的错误数据,") + account;
+}
+
+bool TfmCheckForm::lookUpPartyName(const QString &side, PartyFill fill)
+{
+    if (m_loading || m_looking > 0)
+        return false;
+    const QString typed = controlText(QStringLiteral("zd%1Comp").arg(side));
+    const QString name = typed.trimmed();
+    if (name.isEmpty() || (side == QLatin1String("In") && typed == m_kind.payeePrompt))
+        return false;
+    std::unique_ptr<TPerson> found;
+    try {
+        found = m_services.persons().findByFullName(name);
+    } catch (const DbError &) {
+        return false; // a failed look-up finds nothing
+    }
+    if (!found)
+        return false;
+    if (fill == PartyFill::AccountAndBank) {
+        // Not guarded: setting the account runs its own look-up where the
+        // window wires one to every change of the account.
+        setText(QStringLiteral("zd%1Bank").arg(side), found->bank);
+        setText(QStringLiteral("zd%1BankAcct").arg(side), found->account);
+        return true;
+    }
+    ++m_looking;
+    if (side == QLatin1String("Out"))
+        setSender(found.get());
+    else
         setReceiver(found.get());
+    --m_looking;
+    return true;
+}
+
+bool TfmCheckForm::lookUpPartyNameOrCode(const QString &side)
+{
+    const QString name = controlText(QStringLiteral("zd%1Comp").arg(side)).trimmed();
+    if (name.isEmpty() || m_looking > 0)
+        return false;
+    std::unique_ptr<TPerson> found;
+    try {
+        DAOPerson &persons = m_services.persons();
+        found = persons.findByFullName(name);
+        if (!found)
+            found = persons.findByQuickCode(name);
+    } catch (const DbError &) {
+        return false;
+    }
+    if (!found)
+        return false;
+    ++m_looking;
+    if (side == QLatin1String("Out"))
+        setSender(found.get());
+    else
+        setReceiver(found.get());
+    --m_looking;
+    return true;
+}
+
+void TfmCheckForm::lookUpPartyAccount(const QString &side, bool keepBankWhenEmpty)
+{
+    if (m_loading || m_looking > 0)
+        return;
+    const QString acctName = QStringLiteral("zd%1BankAcct").arg(side);
+    const QString account = controlText(acctName).trimmed();
+    if (account.isEmpty() && keepBankWhenEmpty)
+        return;
+    ++m_looking;
+    struct Done {
+        int &n;
+        ~Done() { --n; }
+    } done{m_looking};
+    if (controlText(acctName) != account)
+        setText(acctName, account);
+    QStringList banks;
+    try {
+        banks = m_services.persons().loadBankNamesByAccount(account);
+    } catch (const DbError &) {
+        return;
+    }
+    const QString bankName = QStringLiteral("zd%1Bank").arg(side);
+    if (banks.size() >= 2)
+        alert(twoBanksMessage(account), kPromptCaption);
+    else if (banks.size() == 1)
+        setText(bankName, banks.first());
+    else
+        setText(bankName, QString());
+}
+
+void TfmCheckForm::fillPartyAccounts(const QString &side)
+{
+    auto *accounts = qobject_cast<QComboBox *>(control(QStringLiteral("zd%1BankAcct").arg(side)));
+    const QString name = controlText(QStringLiteral("zd%1Comp").arg(side)).trimmed();
+    if (!accounts || m_loading || name.isEmpty())
+        return;
+    QStringList list;
+    try {
+        list = m_services.persons().loadAccountsByCompany(name);
+    } catch (const DbError &) {
+        return;
+    }
+    const QString current = accounts->currentText();
+    QSignalBlocker block(accounts);
+    accounts->clear();
+    accounts->addItems(list);
+    accounts->setCurrentText(current);
 }
 
 void TfmCheckForm::fillListOnEnter(QComboBox *combo)

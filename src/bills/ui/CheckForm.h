@@ -217,6 +217,35 @@ protected:
 
     void updateTitle(const QString &note = QString());
 
+    // ---- Address-book look-ups of a party: side "Out" (the drawer) or "In"
+    // (the payee), on its controls zd<side>Comp, zd<side>BankAcct, zd<side>Bank.
+    // How a company found by its typed full name fills the party.
+    enum class PartyFill {
+        Whole,          // name, bank and account (and the party's entry)
+        AccountAndBank, // only its bank and account; the typed name stays
+    };
+    // The typed name looked up by full name (the payee's prompt text is no
+    // name); true when found.
+    bool lookUpPartyName(const QString &side, PartyFill fill);
+    // The typed name by full name, else by quick code; the found company
+    // fills the whole party. True when found.
+    bool lookUpPartyNameOrCode(const QString &side);
+    // The typed account, trimmed into its field; the address book names its
+    // bank, an unknown account empties the bank, and an account that two
+    // banks claim leaves the bank alone with a message. keepBankWhenEmpty:
+    // an emptied account looks nothing up.
+    void lookUpPartyAccount(const QString &side, bool keepBankWhenEmpty);
+    // The accounts of the named company as the choices of the account list.
+    void fillPartyAccounts(const QString &side);
+    // True while a look-up fills the party (its own changes are not typing).
+    bool lookingUp() const { return m_looking > 0; }
+
+public:
+    // The message for an account that two banks claim.
+    static QString twoBanksMessage(const QString &account);
+
+protected:
+
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -262,6 +291,7 @@ private:
     bool m_loading = false;
     bool m_saveMessages = true;
     int m_quiet = 0; // > 0 while the window itself changes values
+    int m_looking = 0; // > 0 while an address-book look-up fills a party
     int m_formTemplateId = 0;
     int m_loadedTemplateId = 0;
     int m_pictureWidth = 780;

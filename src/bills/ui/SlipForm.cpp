@@ -47,11 +47,6 @@ TfmSlipForm::TfmSlipForm(AppServices &services, const BillKind &kind, BillFormHo
 {
 }
 
-QString TfmSlipForm::twoBanksMessage(const QString &account)
-{
-    return QStringLiteral("异常：查询到账号中同一个账号对应两个银行的错误数据,") + account;
-}
-
 // ================================================================ controls
 
 void TfmSlipForm::addDateControls()
@@ -274,84 +269,24 @@ void TfmSlipForm::followText(const QString &face, const QString &stub)
 
 void TfmSlipForm::accountChanged(const QString &side)
 {
-    if (isLoading() || m_looking > 0)
-        return;
-    const QString acctName = QStringLiteral("zd%1BankAcct").arg(side);
-    const QString account = controlText(acctName).trimmed();
-    ++m_looking;
-    struct Done {
-        int &n;
-        ~Done() { --n; }
-    } done{m_looking};
-    if (controlText(acctName) != account)
-        setControlText(acctName, account);
-    QStringList banks;
-    try {
-        banks = services().persons().loadBankNamesByAccount(account);
-    } catch (const DbError &) {
-        return;
-    }
-    const QString bankName = QStringLiteral("zd%1Bank").arg(side);
-    if (banks.size() >= 2)
-        alert(twoBanksMessage(account), QStringLiteral("提示"));
-    else if (banks.size() == 1)
-        setControlText(bankName, banks.first());
-    else
-        setControlText(bankName, QString());
+    lookUpPartyAccount(side, false);
 }
 
 void TfmSlipForm::outCompEdited()
 {
-    if (isLoading() || m_looking > 0)
+    if (isLoading() || lookingUp())
         return;
-    const QString text = controlText(QStringLiteral("zdOutComp")).trimmed();
-    if (text.isEmpty())
-        return;
-    ++m_looking;
-    try {
-        if (auto found = services().persons().findByFullName(text))
-            setSender(found.get());
-    } catch (const DbError &) {
-    }
-    --m_looking;
+    lookUpPartyName(QStringLiteral("Out"), PartyFill::Whole);
     // The stub shows the name the look-up settled on, also while typing.
     setControlText(QStringLiteral("cgOutComp"), controlText(QStringLiteral("zdOutComp")));
 }
 
 void TfmSlipForm::inCompEdited()
 {
-    if (isLoading() || m_looking > 0)
+    if (isLoading() || lookingUp())
         return;
-    const QString text = controlText(QStringLiteral("zdInComp")).trimmed();
-    if (text.isEmpty() || text == kind().payeePrompt)
-        return;
-    ++m_looking;
-    try {
-        if (auto found = services().persons().findByFullName(text))
-            setReceiver(found.get());
-    } catch (const DbError &) {
-    }
-    --m_looking;
+    lookUpPartyName(QStringLiteral("In"), PartyFill::Whole);
     setControlText(QStringLiteral("cgInComp"), controlText(QStringLiteral("zdInComp")));
-}
-
-void TfmSlipForm::leaveCompany(const QString &side)
-{
-    auto *accounts = qobject_cast<QComboBox *>(control(QStringLiteral("zd%1BankAcct").arg(side)));
-    const QString name = controlText(QStringLiteral("zd%1Comp").arg(side)).trimmed();
-    if (!accounts || name.isEmpty())
-        return;
-    QStringList list;
-    try {
-        list = services().persons().loadAccountsByCompany(name);
-    } catch (const DbError &) {
-        return;
-    }
-    const QString text = accounts->currentText();
-    QSignalBlocker block(accounts);
-    accounts->clear();
-    accounts->addItems(list);
-    accounts->setCurrentText(text);
 }
 
 void TfmSlipForm::fillListOnFocus(QComboBox *combo)
@@ -407,9 +342,9 @@ bool TfmSlipForm::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::FocusOut) {
         QComboBox *c = comboOf(watched);
         if (named(c, "zdOutComp"))
-            leaveCompany(QStringLiteral("Out"));
+            fillPartyAccounts(QStringLiteral("Out"));
         else if (named(c, "zdInComp"))
-            leaveCompany(QStringLiteral("In"));
+            fillPartyAccounts(QStringLiteral("In"));
     } else if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && named(comboOf(watched), "zdOutComp"))

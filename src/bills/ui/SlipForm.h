@@ -16,14 +16,12 @@ public:
     void SelDateCloseUp() override;
 
     // The account rule: the trimmed account goes into the field (and its
-    // stub) and the address book names its bank ("Out" or "In" side).
+    // stub) and the address book names its bank ("Out" or "In" side); an
+    // emptied account empties the bank.
     void accountChanged(const QString &side);
     // A typed drawer or payee name looked up by full name in the address book.
     void outCompEdited();
     void inCompEdited();
-
-    // The message for an account that two banks claim.
-    static QString twoBanksMessage(const QString &account);
 
 protected:
     // The kind's own controls; the shared ones are made around them.
@@ -57,7 +55,4 @@ protected:
 private:
     void buildToolbar();
     void fillListOnFocus(QComboBox *combo);
-    void leaveCompany(const QString &side);
-
-    int m_looking = 0; // > 0 while a look-up fills the party
 };
