@@ -191,49 +191,19 @@ void TfmCheckCDHP::buildBillControls(QWidget *picture)
     addToolButton(QStringLiteral("btClose"), QStringLiteral("关闭&C"), QString())
         ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
-    auto *printers = new QComboBox(this);
-    printers->setObjectName(QStringLiteral("cbPrinters"));
-    printers->setEditable(true);
-    printers->setCurrentText(QStringLiteral("打印机列表"));
-    printers->hide();
-    auto *listOff = new QCheckBox(QStringLiteral("关闭下拉列表"), this);
-    listOff->setObjectName(QStringLiteral("ckListOff"));
-    listOff->hide();
+    addHiddenCommonControls();
 }
 
 void TfmCheckCDHP::buildOptionBar(QWidget *bar)
 {
-    auto *rows = new QVBoxLayout(bar);
-    rows->setContentsMargins(4, 2, 4, 2);
-    rows->setSpacing(2);
-    auto *first = new QHBoxLayout;
-    auto *second = new QHBoxLayout;
-    first->setSpacing(6);
-    second->setSpacing(6);
-    rows->addLayout(first);
-    rows->addLayout(second);
+    const auto [first, second] = addOptionRows(bar);
 
     first->addWidget(addOptionCheck(bar, QStringLiteral("cfgDateChinese"), QStringLiteral("大写日期"), true));
     first->addWidget(addOptionCheck(bar, QStringLiteral("cfgJEDXRMBChecked"), QStringLiteral("大写带人民币"), false));
     auto *yuan = addOptionCheck(bar, QStringLiteral("cfgJEDXYuan"), QStringLiteral("大写圆"), false);
     connect(yuan, &QCheckBox::clicked, this, [this] { commitAmount(); });
     first->addWidget(yuan);
-    auto *lbBiz = new QLabel(QStringLiteral("币种:"), bar);
-    lbBiz->setObjectName(QStringLiteral("lbBiz"));
-    first->addWidget(lbBiz);
-    auto *money = new QComboBox(bar);
-    money->setObjectName(QStringLiteral("cfgMoneyType"));
-    money->setEditable(true);
-    money->setCurrentText(AmountText::Rmb);
-    money->setFocusPolicy(Qt::ClickFocus);
-    money->setMinimumWidth(80);
-    first->addWidget(money);
-    auto *remember = new QPushButton(QStringLiteral("【记住选项】"), bar);
-    remember->setObjectName(QStringLiteral("btRmember"));
-    remember->setFlat(true);
-    remember->setFocusPolicy(Qt::NoFocus);
-    first->addWidget(remember);
-    first->addStretch(1);
+    addMoneyAndRemember(bar, first);
 
     second->addWidget(addOptionCheck(bar, QStringLiteral("cfgNoPrtDate"), QStringLiteral("不打印出票日期"), false,
                                      QStringLiteral("如果一直不打印日期，可到设计模式中隐藏日期项目")));

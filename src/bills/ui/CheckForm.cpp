@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
@@ -200,6 +201,53 @@ QCheckBox *TfmCheckForm::addOptionCheck(QWidget *bar, const QString &name, const
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumWidth(b->sizeHint().width());
     return b;
+}
+
+std::pair<QHBoxLayout *, QHBoxLayout *> TfmCheckForm::addOptionRows(QWidget *bar)
+{
+    // Two rows at their natural widths: the captions must stay readable.
+    auto *rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto *first = new QHBoxLayout;
+    auto *second = new QHBoxLayout;
+    first->setSpacing(6);
+    second->setSpacing(6);
+    rows->addLayout(first);
+    rows->addLayout(second);
+    return {first, second};
+}
+
+void TfmCheckForm::addMoneyAndRemember(QWidget *bar, QHBoxLayout *row)
+{
+    auto *lbBiz = new QLabel(QStringLiteral("币种:"), bar);
+    lbBiz->setObjectName(QStringLiteral("lbBiz"));
+    row->addWidget(lbBiz);
+    auto *money = new QComboBox(bar);
+    money->setObjectName(QStringLiteral("cfgMoneyType"));
+    money->setEditable(true);
+    money->setCurrentText(AmountText::Rmb);
+    money->setFocusPolicy(Qt::ClickFocus);
+    money->setMinimumWidth(80);
+    row->addWidget(money);
+    auto *remember = new QPushButton(QStringLiteral("【记住选项】"), bar);
+    remember->setObjectName(QStringLiteral("btRmember"));
+    remember->setFlat(true);
+    remember->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(remember);
+    row->addStretch(1);
+}
+
+void TfmCheckForm::addHiddenCommonControls()
+{
+    auto *printers = new QComboBox(this);
+    printers->setObjectName(QStringLiteral("cbPrinters"));
+    printers->setEditable(true);
+    printers->setCurrentText(QStringLiteral("打印机列表"));
+    printers->hide();
+    auto *listOff = new QCheckBox(QStringLiteral("关闭下拉列表"), this);
+    listOff->setObjectName(QStringLiteral("ckListOff"));
+    listOff->hide();
 }
 
 QToolButton *TfmCheckForm::addToolButton(const QString &name, const QString &caption, const QString &hint, bool bold)

@@ -21,12 +21,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AppServices;
 class IniFile;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -199,6 +201,12 @@ protected:
     QCheckBox *addOptionCheck(QWidget *bar, const QString &name, const QString &caption, bool ticked,
                               const QString &hint = QString());
     QToolButton *addToolButton(const QString &name, const QString &caption, const QString &hint, bool bold = false);
+    // The option bar's two rows, laid out at their natural widths.
+    std::pair<QHBoxLayout *, QHBoxLayout *> addOptionRows(QWidget *bar);
+    // "币种:" with the currency box `cfgMoneyType`, then "【记住选项】", closing the row.
+    void addMoneyAndRemember(QWidget *bar, QHBoxLayout *row);
+    // The controls every bill window carries hidden (`cbPrinters`, `ckListOff`).
+    void addHiddenCommonControls();
 
     QWidget *picture() const { return m_picture; }
     AppServices &services() { return m_services; }

@@ -108,31 +108,15 @@ void TfmCheckZP::buildBillControls(QWidget *picture)
         ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
     // Present on every bill window, without function on the cheque.
-    auto *printers = new QComboBox(this);
-    printers->setObjectName(QStringLiteral("cbPrinters"));
-    printers->setEditable(true);
-    printers->setCurrentText(QStringLiteral("打印机列表"));
-    printers->hide();
+    addHiddenCommonControls();
     auto *test = new QPushButton(QStringLiteral("show this check s id"), this);
     test->setObjectName(QStringLiteral("btTest"));
     test->hide();
-    auto *listOff = new QCheckBox(QStringLiteral("关闭下拉列表"), this);
-    listOff->setObjectName(QStringLiteral("ckListOff"));
-    listOff->hide();
 }
 
 void TfmCheckZP::buildOptionBar(QWidget *bar)
 {
-    // Two rows at their natural widths: the captions must stay readable.
-    auto *rows = new QVBoxLayout(bar);
-    rows->setContentsMargins(4, 2, 4, 2);
-    rows->setSpacing(2);
-    auto *first = new QHBoxLayout;
-    auto *second = new QHBoxLayout;
-    first->setSpacing(6);
-    second->setSpacing(6);
-    rows->addLayout(first);
-    rows->addLayout(second);
+    const auto [first, second] = addOptionRows(bar);
 
     first->addWidget(addOptionCheck(bar, QStringLiteral("cfgPrintOutBankAcct"), QStringLiteral("打印出票账号"), true));
     first->addWidget(addOptionCheck(bar, QStringLiteral("cfgPrintOutBank"), QStringLiteral("打印付款银行"), true));
@@ -143,22 +127,7 @@ void TfmCheckZP::buildOptionBar(QWidget *bar)
                                     QStringLiteral("大写金额前附带币种名")));
     first->addWidget(addOptionCheck(bar, QStringLiteral("cfgJEXXWithMoneyCode"), QStringLiteral("小写前置币种"), true,
                                     QStringLiteral("小写金额前附带币种缩写")));
-    auto *lbBiz = new QLabel(QStringLiteral("币种:"), bar);
-    lbBiz->setObjectName(QStringLiteral("lbBiz"));
-    first->addWidget(lbBiz);
-    auto *money = new QComboBox(bar);
-    money->setObjectName(QStringLiteral("cfgMoneyType"));
-    money->setEditable(true);
-    money->setCurrentText(AmountText::Rmb);
-    money->setFocusPolicy(Qt::ClickFocus);
-    money->setMinimumWidth(80);
-    first->addWidget(money);
-    auto *remember = new QPushButton(QStringLiteral("【记住选项】"), bar);
-    remember->setObjectName(QStringLiteral("btRmember"));
-    remember->setFlat(true);
-    remember->setFocusPolicy(Qt::NoFocus);
-    first->addWidget(remember);
-    first->addStretch(1);
+    addMoneyAndRemember(bar, first);
 
     second->addWidget(addOptionCheck(bar, QStringLiteral("cfgNoPrtDate"), QStringLiteral("不打印出票日期"), false,
                                      QStringLiteral("如果一直不打印日期，可到设计模式中隐藏日期项目")));

@@ -168,37 +168,14 @@ void TfmSlipForm::addOptionExtras(QWidget *, QHBoxLayout *) {}
 
 void TfmSlipForm::buildOptionBar(QWidget *bar)
 {
-    auto *rows = new QVBoxLayout(bar);
-    rows->setContentsMargins(4, 2, 4, 2);
-    rows->setSpacing(2);
-    auto *first = new QHBoxLayout;
-    auto *second = new QHBoxLayout;
-    first->setSpacing(6);
-    second->setSpacing(6);
-    rows->addLayout(first);
-    rows->addLayout(second);
+    const auto [first, second] = addOptionRows(bar);
 
     first->addWidget(addOptionCheck(bar, QStringLiteral("cfgDateChinese"), QStringLiteral("大写日期"), false));
     first->addWidget(addOptionCheck(bar, QStringLiteral("cfgJEDXRMBChecked"), QStringLiteral("大写带人民币"), false,
                                     QStringLiteral("当币种为人民币时，金额大写是否前置人民币")));
     first->addWidget(addOptionCheck(bar, QStringLiteral("cfgMiniYear"), QStringLiteral("2位年"), false));
     addOptionExtras(bar, first);
-    auto *lbBiz = new QLabel(QStringLiteral("币种:"), bar);
-    lbBiz->setObjectName(QStringLiteral("lbBiz"));
-    first->addWidget(lbBiz);
-    auto *money = new QComboBox(bar);
-    money->setObjectName(QStringLiteral("cfgMoneyType"));
-    money->setEditable(true);
-    money->setCurrentText(AmountText::Rmb);
-    money->setFocusPolicy(Qt::ClickFocus);
-    money->setMinimumWidth(80);
-    first->addWidget(money);
-    auto *remember = new QPushButton(QStringLiteral("【记住选项】"), bar);
-    remember->setObjectName(QStringLiteral("btRmember"));
-    remember->setFlat(true);
-    remember->setFocusPolicy(Qt::NoFocus);
-    first->addWidget(remember);
-    first->addStretch(1);
+    addMoneyAndRemember(bar, first);
 
     // Only the boxes whose items the kind has.
     for (const HidingBox &box : kind().hiding) {
