@@ -80,15 +80,7 @@ TfmCheckCDHP::TfmCheckCDHP(AppServices &services, BillFormHooks hooks, QWidget *
 void TfmCheckCDHP::buildBillControls(QWidget *picture)
 {
     using namespace BillColors;
-    addEdit(QStringLiteral("zdNian"), QStringLiteral("大写年"), Face);
-    addEdit(QStringLiteral("zdYue"), QStringLiteral("大写月"), Face);
-    addEdit(QStringLiteral("zdRi"), QStringLiteral("大写日"), Face);
-    auto *date = new QDateEdit(picture);
-    date->setObjectName(QStringLiteral("SelDate"));
-    date->setToolTip(QStringLiteral("点击选择日期"));
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date->hide();
+    addIssueDateControls();
 
     addCombo(QStringLiteral("zdOutComp"), QStringLiteral("出票单位全称，支持助记码输入"), Face, 200, true);
     addCombo(QStringLiteral("zdOutBankAcct"), QStringLiteral("出票开户号账号"), Face, 200);

@@ -203,6 +203,20 @@ QCheckBox *TfmCheckForm::addOptionCheck(QWidget *bar, const QString &name, const
     return b;
 }
 
+void TfmCheckForm::addIssueDateControls()
+{
+    using namespace BillColors;
+    addEdit(QStringLiteral("zdNian"), QStringLiteral("大写年"), Face);
+    addEdit(QStringLiteral("zdYue"), QStringLiteral("大写月"), Face);
+    addEdit(QStringLiteral("zdRi"), QStringLiteral("大写日"), Face);
+    auto *date = new QDateEdit(m_picture);
+    date->setObjectName(QStringLiteral("SelDate"));
+    date->setToolTip(QStringLiteral("点击选择日期"));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->hide();
+}
+
 std::pair<QHBoxLayout *, QHBoxLayout *> TfmCheckForm::addOptionRows(QWidget *bar)
 {
     // Two rows at their natural widths: the captions must stay readable.

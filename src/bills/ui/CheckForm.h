@@ -201,6 +201,9 @@ protected:
     QCheckBox *addOptionCheck(QWidget *bar, const QString &name, const QString &caption, bool ticked,
                               const QString &hint = QString());
     QToolButton *addToolButton(const QString &name, const QString &caption, const QString &hint, bool bold = false);
+    // The issue date in capitals (`zdNian`, `zdYue`, `zdRi`) and its hidden
+    // date picker `SelDate`, which every bank bill carries.
+    void addIssueDateControls();
     // The option bar's two rows, laid out at their natural widths.
     std::pair<QHBoxLayout *, QHBoxLayout *> addOptionRows(QWidget *bar);
     // "币种:" with the currency box `cfgMoneyType`, then "【记住选项】", closing the row.

@@ -27,15 +27,7 @@ TfmCheckZP::TfmCheckZP(AppServices &services, BillFormHooks hooks, QWidget *pare
 void TfmCheckZP::buildBillControls(QWidget *picture)
 {
     using namespace BillColors;
-    addEdit(QStringLiteral("zdNian"), QStringLiteral("大写年"), Face);
-    addEdit(QStringLiteral("zdYue"), QStringLiteral("大写月"), Face);
-    addEdit(QStringLiteral("zdRi"), QStringLiteral("大写日"), Face);
-    auto *date = new QDateEdit(picture);
-    date->setObjectName(QStringLiteral("SelDate"));
-    date->setToolTip(QStringLiteral("点击选择日期"));
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date->hide();
+    addIssueDateControls();
     addEdit(QStringLiteral("zdNianYueRi"), QStringLiteral("大写年"), Face, 0, true);
     addEdit(QStringLiteral("cgNian"), QStringLiteral("存根年"), Stub);
     addEdit(QStringLiteral("cgYue"), QStringLiteral("存根月"), Stub);

@@ -52,15 +52,7 @@ TfmSlipForm::TfmSlipForm(AppServices &services, const BillKind &kind, BillFormHo
 void TfmSlipForm::addDateControls()
 {
     using namespace BillColors;
-    addEdit(QStringLiteral("zdNian"), QStringLiteral("大写年"), Face);
-    addEdit(QStringLiteral("zdYue"), QStringLiteral("大写月"), Face);
-    addEdit(QStringLiteral("zdRi"), QStringLiteral("大写日"), Face);
-    auto *date = new QDateEdit(picture());
-    date->setObjectName(QStringLiteral("SelDate"));
-    date->setToolTip(QStringLiteral("点击选择日期"));
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    date->hide();
+    addIssueDateControls();
 }
 
 void TfmSlipForm::addParty(const QString &side, bool withPlace, bool stubs, const QString &nameHint)
