@@ -1,5 +1,7 @@
 #include "bills/BillKind.h"
 
+#include "bills/KindSlips.h"
+
 const QStringList &amountCellNames()
 {
     static const QStringList names = {
@@ -10,14 +12,43 @@ const QStringList &amountCellNames()
     return names;
 }
 
+const QList<const BillKind *> &billKinds()
+{
+    static const QList<const BillKind *> kinds = {
+        &acceptanceDraftKind(), &waybillKind(),  &chequeKind(),    &depositSlipKind(),
+        &wireTransferKind(),    &cashSlipKind(), &remittanceKind(), &customBillKind(),
+    };
+    return kinds;
+}
+
+const BillKind *billKindByName(const QString &nameOrCode)
+{
+    const QString wanted = nameOrCode.trimmed();
+    for (const BillKind *k : billKinds())
+        if (k->kindName == wanted || k->typeCode.compare(wanted, Qt::CaseInsensitive) == 0)
+            return k;
+    return nullptr;
+}
+
+const BillKind *billKindByTable(const QString &table)
+{
+    for (const BillKind *k : billKinds())
+        if (k->historyTable.compare(table, Qt::CaseInsensitive) == 0)
+            return k;
+    return nullptr;
+}
+
+QStringList historyTables()
+{
+    QStringList out;
+    for (const BillKind *k : billKinds())
+        out << k->historyTable;
+    return out;
+}
+
 bool isHistoryTable(const QString &table)
 {
-    static const QStringList tables = {
-        QStringLiteral("DataZPTable"),  QStringLiteral("DataJZDTable"),  QStringLiteral("DataDHDTable"),
-        QStringLiteral("DataJKDTable"), QStringLiteral("DataCDHPTable"), QStringLiteral("DataJWHTable"),
-        QStringLiteral("DataDEFTable"), QStringLiteral("DataKDDTable"),
-    };
-    return tables.contains(table);
+    return historyTables().contains(table);
 }
 
 const BillKind &chequeKind()
@@ -28,6 +59,12 @@ const BillKind &chequeKind()
         k.typeCode = QStringLiteral("zp");
         k.historyTable = QStringLiteral("DataZPTable");
         k.windowName = QStringLiteral("fmCheckZP");
+        k.windowClass = QStringLiteral("TfmCheckZP");
+        k.newBillCaption = QStringLiteral("支票");
+        k.historyCaption = QStringLiteral("支票管理(&Z)");
+        k.newBillCommand = QStringLiteral("m_new_zp");
+        k.amountStyle = AmountStyle::Cheque;
+        k.dateStyle = DateStyle::Cheque;
         k.savedNewMessage = QStringLiteral("新支票保存成功！ ");
         k.savedUpdateMessage = QStringLiteral("支票修改保存成功（要修改成新支票请先点击【复制】按钮）！ ");
         k.voidedMessage = QStringLiteral("支票已经作废,保存失败！");
@@ -80,6 +117,8 @@ const BillKind &chequeKind()
             {QStringLiteral("自定义4"), QStringLiteral("zdDef4"), T::Text, true},
             {QStringLiteral("自定义5"), QStringLiteral("zdDef5"), T::Text, true},
         };
+        k.stubMirrors = {{QStringLiteral("zdInComp"), QStringLiteral("cgInComp")},
+                         {QStringLiteral("zdYT"), QStringLiteral("cgYT")}};
         k.outBankByOptions = true;
         k.cellWidthDefaultTenthMm = 35;
         return k;
@@ -95,6 +134,13 @@ const BillKind &acceptanceDraftKind()
         k.typeCode = QStringLiteral("cdhp");
         k.historyTable = QStringLiteral("DataCDHPTable");
         k.windowName = QStringLiteral("fmCheckCDHP");
+        k.windowClass = QStringLiteral("TfmCheckCDHP");
+        k.newBillCaption = QStringLiteral("承兑汇票");
+        k.historyCaption = QStringLiteral("承兑汇票管理");
+        k.newBillCommand = QStringLiteral("m_new_cdhp");
+        k.amountStyle = AmountStyle::Draft;
+        k.dateStyle = DateStyle::Cheque;
+        k.amountNotNumberMessage = QStringLiteral("金额只能为数值，例如：123.50  ！");
         k.savedNewMessage = QStringLiteral("新承兑汇票保存成功！ ");
         k.savedUpdateMessage = QStringLiteral("承兑汇票修改保存成功（要修改成新承兑汇票请先点击【复制】按钮）！ ");
         k.voidedMessage = QStringLiteral("承兑汇票已经作废,保存失败！");
@@ -151,7 +197,115 @@ const BillKind &acceptanceDraftKind()
             {QStringLiteral("自定义4"), QStringLiteral("zdDef4"), T::Text, true},
             {QStringLiteral("自定义5"), QStringLiteral("zdDef5"), T::Text, true},
         };
+        k.stubMirrors = {{QStringLiteral("zdInComp"), QStringLiteral("cgInComp")},
+                         {QStringLiteral("zdYT"), QStringLiteral("cgYT")}};
         k.preEnteredNumbers = false;
+        return k;
+    }();
+    return kind;
+}
+
+const BillKind &waybillKind()
+{
+    static const BillKind kind = [] {
+        BillKind k;
+        k.kindName = QStringLiteral("快递单");
+        k.typeCode = QStringLiteral("kdd");
+        k.historyTable = QStringLiteral("DataKDDTable");
+        k.windowName = QStringLiteral("fmCheckKDD");
+        k.windowClass = QStringLiteral("TfmCheckKDD");
+        k.newBillCaption = QStringLiteral("填写快递单");
+        k.historyCaption = QStringLiteral("快递单管理");
+        k.newBillCommand = QStringLiteral("m_new_kdd");
+        k.historyCommand = QStringLiteral("mKDDSearch");
+        k.savedNewMessage = QStringLiteral("新快递单保存成功！ ");
+        k.savedUpdateMessage = QStringLiteral("快递单修改保存成功（要修改成新快递单请先点击【复制】按钮）！ ");
+        k.closeQuestion = QStringLiteral("是否保存该快递单？");
+        k.noTemplateMessage = QStringLiteral("请选择快递单模板的类型!");
+        k.titleWord = QStringLiteral("快递单");
+        k.amountStyle = AmountStyle::None;
+        // Its date of issue shows as on the bank bills until the waybill's own rules come.
+        k.dateStyle = DateStyle::Cheque;
+        k.writesStatus = false;
+        k.refusesVoided = false;
+        k.preEnteredNumbers = false;
+        using T = ColumnTransform;
+        k.columns = {
+            {QStringLiteral("模板种类"), QStringLiteral("cbFirstTypeName"), T::TemplateName},
+            {QStringLiteral("寄件单位"), QStringLiteral("zdHKR"), T::Text},
+            {QStringLiteral("寄件联系人"), QStringLiteral("zdHKRLXR"), T::Text},
+            {QStringLiteral("寄件地址"), QStringLiteral("zdHkrDZ"), T::Text},
+            {QStringLiteral("寄件电话"), QStringLiteral("zdhkrDH"), T::Text},
+            {QStringLiteral("寄方手机"), QStringLiteral("hkrHandset"), T::Text},
+            {QStringLiteral("寄件国家"), QStringLiteral("edtCountryFrom"), T::Text},
+            {QStringLiteral("寄件省"), QStringLiteral("zdHKRS"), T::Text},
+            {QStringLiteral("寄件市县"), QStringLiteral("zdHKRXS"), T::Text},
+            {QStringLiteral("寄件镇区"), QStringLiteral("edtFJRTown"), T::Text},
+            {QStringLiteral("收件单位"), QStringLiteral("zdSKR"), T::Text},
+            {QStringLiteral("收件联系人"), QStringLiteral("zdSKRLXR"), T::Text},
+            {QStringLiteral("收件地址"), QStringLiteral("zdSkrDZ"), T::Text},
+            {QStringLiteral("收件电话"), QStringLiteral("zdskrDH"), T::Text},
+            {QStringLiteral("收方手机"), QStringLiteral("skrHandset"), T::Text},
+            {QStringLiteral("收件国家"), QStringLiteral("edtCountryDest"), T::Text},
+            {QStringLiteral("收件省"), QStringLiteral("zdSKRS"), T::Text},
+            {QStringLiteral("收件市县"), QStringLiteral("zdSKRXS"), T::Text},
+            {QStringLiteral("收件镇区"), QStringLiteral("edtSJRTown"), T::Text},
+            {QStringLiteral("寄件时间"), QStringLiteral("zdTime"), T::Text},
+            {QStringLiteral("快递单号"), QStringLiteral("zdPJBH"), T::Text},
+            {QStringLiteral("物品内容"), QStringLiteral("zdWPNR"), T::Text},
+            {QStringLiteral("件数"), QStringLiteral("edtAmount"), T::Text},
+            {QStringLiteral("重量"), QStringLiteral("edtWeight"), T::Text},
+            {QStringLiteral("体积"), QStringLiteral("zdTiJi"), T::Text},
+            {QStringLiteral("备注"), QStringLiteral("zdRemark"), T::Text},
+            {QStringLiteral("寄件日期"), QStringLiteral("SelDate"), T::Date},
+        };
+        return k;
+    }();
+    return kind;
+}
+
+const BillKind &remittanceKind()
+{
+    static const BillKind kind = [] {
+        BillKind k;
+        k.kindName = QStringLiteral("境外汇款申请书");
+        k.typeCode = QStringLiteral("jwh");
+        k.historyTable = QStringLiteral("DataJWHTable");
+        k.windowName = QStringLiteral("fmCheckJWH");
+        k.windowClass = QStringLiteral("TfmCheckJWH");
+        k.newBillCaption = QStringLiteral("境外汇款申请");
+        k.historyCaption = QStringLiteral("境外汇款申请书管理");
+        k.newBillCommand = QStringLiteral("m_new_JWH");
+        k.historyCommand = QStringLiteral("mJWHSearch");
+        k.savedNewMessage = QStringLiteral("新境外汇款申请书保存成功!");
+        k.savedUpdateMessage =
+            QStringLiteral("境外汇款申请书修改保存成功（要修改成新境外汇款申请书请先点击【复制】按钮）！");
+        k.voidedMessage = QStringLiteral("境外汇款申请书已经作废,保存失败！");
+        k.closeQuestion = QStringLiteral("是否保存该境外汇款申请书？");
+        k.noTemplateMessage = QStringLiteral("请选择境外汇款申请书模板的类型!");
+        k.titleWord = QStringLiteral("境外汇款申请书");
+        k.remembered = {
+            {QStringLiteral("cfgDateChinese"), RememberRule::OnlyOne},
+            {QStringLiteral("cfgJEDXRMBChecked"), RememberRule::OnlyOne},
+            {QStringLiteral("cfgMiniYear"), RememberRule::OnlyOne},
+        };
+        k.hiding = {
+            {QStringLiteral("cfgNoPrtDate"), {QStringLiteral("zdNianYueRi"), QStringLiteral("SelDate")}},
+        };
+        k.amountStyle = AmountStyle::None;
+        k.dateStyle = DateStyle::None;
+        k.writesStatus = true;
+        k.refusesVoided = false;
+        k.preEnteredNumbers = false;
+        using T = ColumnTransform;
+        k.columns = {
+            {QStringLiteral("模板种类"), QStringLiteral("cbFirstTypeName"), T::TemplateName},
+            {QStringLiteral("其他选项"), QString(), T::OptionTitles},
+            {QStringLiteral("票据编号"), QStringLiteral("zdPJBH"), T::Text},
+            {QStringLiteral("票据状态"), QString(), T::Status},
+            {QStringLiteral("币种"), QStringLiteral("cfgMoneyType"), T::Money},
+            {QStringLiteral("出票日期"), QStringLiteral("SelDate"), T::Date},
+        };
         return k;
     }();
     return kind;

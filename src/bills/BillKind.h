@@ -7,6 +7,7 @@
 // where it behaves differently.
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -50,11 +51,34 @@ struct BillColumn {
     bool onlyWhenVisible = false;
 };
 
+// How a kind shows its committed amount (figures, capitals, cells).
+enum class AmountStyle {
+    Cheque,       // figures and capitals with the cheque's money options
+    Draft,        // "1,234.50"; capitals with 圆/人民币 options; a refused amount clears the bill's amount
+    DepositSlip,  // code + "1,234.50" (0.00 when none), stub cells
+    WireTransfer, // "1,234.50"; stub figures with the code, stub cells
+    CashSlip,     // code + "1,234.50", currency name in zdMoney
+    CustomBill,   // "1,234.50" and the capital digit cells
+    None,         // the kind's window renders its amount itself
+};
+
+// How a kind shows its date of issue.
+enum class DateStyle {
+    Cheque,       // face in figures or capitals, stub in figures
+    Slip,         // as the cheque, with the two-digit year option
+    DepositSlip,  // slip; the stub repeats the face as shown
+    WireTransfer, // slip; the stub in figures and cgNianYueRi
+    None,         // the kind's window renders its dates itself
+};
+
 struct BillKind {
     QString kindName;     // bill kind, NameDict.CheckTypeName and template first name
     QString typeCode;     // short latin code
     QString historyTable; // one of the fixed history tables
     QString windowName;   // object name of the window (user INI section in upper case)
+    QString windowClass;  // class of the window ("TfmCheckZP")
+    QString newBillCaption; // menu caption for a new bill
+    QString historyCaption; // menu caption of the history window; empty when none
 
     // Window texts.
     QString savedNewMessage;     // first save of a bill
@@ -69,9 +93,18 @@ struct BillKind {
 
     // Frame commands the toolbar runs (names under which they are registered).
     QString historyCommand;
+    // Frame command that opens a new bill of the kind.
+    QString newBillCommand;
+
+    AmountStyle amountStyle = AmountStyle::Cheque;
+    DateStyle dateStyle = DateStyle::Cheque;
+    // The refusal text of an amount that is no number (the draft adds "  ！").
+    QString amountNotNumberMessage;
 
     QList<RememberedBox> remembered;
     QList<HidingBox> hiding;
+    // Stub items that repeat a face item as it is (face, stub).
+    QList<QPair<QString, QString>> stubMirrors;
     QList<BillColumn> columns;
 
     // Flags.
@@ -91,12 +124,27 @@ inline const QString Voided = QStringLiteral("作废");
 // The eleven digit cells from 亿 down to 分.
 const QStringList &amountCellNames();
 
-// The cheque.
-const BillKind &chequeKind();
+// ---- The registry of bill kinds: every other place reads these facts.
 
+// Every kind, in menu order: 承兑汇票, 快递单, 支票, 进账单, 电汇单, 缴款单,
+// 境外汇款申请书, 定制单.
+const QList<const BillKind *> &billKinds();
+// The kind by its name ("支票") or type code ("zp", letters in any case);
+// null for an unknown kind.
+const BillKind *billKindByName(const QString &nameOrCode);
+// The kind whose history table this is (letter case ignored); null when none.
+const BillKind *billKindByTable(const QString &table);
+// The history tables of every kind.
+QStringList historyTables();
 // True when the table is one of the bill history tables (the only names a
 // bill store splices into its statements).
 bool isHistoryTable(const QString &table);
 
+// The cheque.
+const BillKind &chequeKind();
 // The acceptance draft (承兑汇票).
 const BillKind &acceptanceDraftKind();
+// The express waybill (快递单).
+const BillKind &waybillKind();
+// The overseas remittance application (境外汇款申请书).
+const BillKind &remittanceKind();

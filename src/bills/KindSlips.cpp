@@ -75,6 +75,10 @@ BillKind slipKind(const QString &kindName, const QString &code, const QString &t
     k.typeCode = code;
     k.historyTable = table;
     k.windowName = window;
+    k.windowClass = QStringLiteral("T") + window;
+    k.newBillCaption = kindName;
+    k.amountStyle = AmountStyle::None;
+    k.dateStyle = DateStyle::Slip;
     k.savedNewMessage = QStringLiteral("新") + kindName + QStringLiteral("保存成功！ ");
     k.savedUpdateMessage = kindName + QStringLiteral("修改保存成功（要修改成新") + kindName
                            + QStringLiteral("请先点击【复制】按钮）！ ");
@@ -84,6 +88,14 @@ BillKind slipKind(const QString &kindName, const QString &code, const QString &t
     k.payeePrompt = QStringLiteral("单击我或红圈选择收款人...:)");
     k.titleWord = kindName;
     k.remembered = SlipKindParts::rememberedOptions();
+    // The stub repeats the parties as the face shows them.
+    k.stubMirrors = {{QStringLiteral("zdInComp"), QStringLiteral("cgInComp")},
+                     {QStringLiteral("zdYT"), QStringLiteral("cgYT")},
+                     {QStringLiteral("zdOutComp"), QStringLiteral("cgOutComp")}};
+    for (const char *side : {"In", "Out"})
+        for (const char *field : {"BankAcct", "Bank", "Prov", "City"})
+            k.stubMirrors.append({QStringLiteral("zd%1%2").arg(QLatin1String(side), QLatin1String(field)),
+                                  QStringLiteral("cg%1%2").arg(QLatin1String(side), QLatin1String(field))});
     k.columns = SlipKindParts::commonColumns();
     // Only the wire transfer keeps a status (and numbers entered in advance).
     k.writesStatus = false;
@@ -101,6 +113,12 @@ const BillKind &depositSlipKind()
         BillKind k = slipKind(QStringLiteral("进账单"), QStringLiteral("jzd"), QStringLiteral("DataJZDTable"),
                               QStringLiteral("fmCheckJZD"));
         k.historyCommand = QStringLiteral("mJZDSearch");
+        k.historyCaption = QStringLiteral("进帐单管理(&J) ");
+        k.newBillCommand = QStringLiteral("m_new_jzd");
+        k.amountStyle = AmountStyle::DepositSlip;
+        k.dateStyle = DateStyle::DepositSlip;
+        for (const char *field : {"Nian", "Yue", "Ri", "PJZL", "PJZS", "PJHM"})
+            k.stubMirrors.append({QStringLiteral("zd") + QLatin1String(field), QStringLiteral("cg") + QLatin1String(field)});
         QStringList figures = faceFigures() + SlipKindParts::stubCellNames();
         k.hiding = {
             {QStringLiteral("cfgNoPrtDate"),
@@ -134,6 +152,10 @@ const BillKind &wireTransferKind()
         BillKind k = slipKind(QStringLiteral("电汇单"), QStringLiteral("dhd"), QStringLiteral("DataDHDTable"),
                               QStringLiteral("fmCheckDHD"));
         k.historyCommand = QStringLiteral("mDHDSearch");
+        k.historyCaption = QStringLiteral("电汇单管理(&D)");
+        k.newBillCommand = QStringLiteral("m_new_dhd");
+        k.amountStyle = AmountStyle::WireTransfer;
+        k.dateStyle = DateStyle::WireTransfer;
         // The wire transfer keeps the cheque's style of titles.
         k.titleWord.clear();
         k.hiding = {
@@ -180,6 +202,10 @@ const BillKind &cashSlipKind()
         k.savedNewMessage = QStringLiteral("新缴款单保存成功!");
         k.savedUpdateMessage = QStringLiteral("缴款单修改保存成功（要修改成新缴款单请先点击【复制】按钮）！");
         k.historyCommand = QStringLiteral("mJKDSearch");
+        k.historyCaption = QStringLiteral("现金缴款单管理");
+        k.newBillCaption = QStringLiteral("现金缴款单");
+        k.newBillCommand = QStringLiteral("m_new_JKD");
+        k.amountStyle = AmountStyle::CashSlip;
         k.hiding = {
             {QStringLiteral("cfgNoPrtDate"), dateItems()},
             {QStringLiteral("cfgNoPrtOutter"), {}}, // the slip has no drawer
@@ -205,6 +231,8 @@ const BillKind &customBillKind()
         BillKind k = slipKind(QStringLiteral("定制单"), QStringLiteral("def"), QStringLiteral("DataDEFTable"),
                               QStringLiteral("fmCheckDef"));
         k.historyCommand = QStringLiteral("mDEFSearch");
+        k.newBillCommand = QStringLiteral("m_new_Def");
+        k.amountStyle = AmountStyle::CustomBill;
         k.hiding = {
             {QStringLiteral("cfgNoPrtDate"), dateItems()},
             {QStringLiteral("cfgNoPrtOutter"),

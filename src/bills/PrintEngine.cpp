@@ -1,9 +1,10 @@
 #include "bills/PrintEngine.h"
 
+#include <utility>
+
 #include "app/ConfigStore.h"
 #include "db/Database.h"
 #include "text/Functions.h"
-#include "text/Prompt.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -208,25 +209,37 @@ void PrintEngine::endRun()
     m_run = RunCache{};
 }
 
+void PrintEngine::report(const QString &text, const QString &caption, bool error)
+{
+    m_messages.append({text, caption, error});
+}
+
+QList<PrintMessage> PrintEngine::takeMessages()
+{
+    return std::exchange(m_messages, {});
+}
+
 void PrintEngine::printerFailed(PrinterDevice &device)
 {
     m_context.confirmed = false;
+    m_failed = true;
     endRun();
-    alert(PrinterFailedMessage, PromptCaption);
+    report(PrinterFailedMessage, PromptCaption);
     device.abort();
 }
 
 bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest &request)
 {
     m_context.confirmed = false;
+    m_failed = false;
     endRun();
 
     if (!request.templateChosen) {
-        alert(request.noTemplateMessage, PromptCaption);
+        report(request.noTemplateMessage, PromptCaption);
         return false;
     }
     if (!request.printersInstalled) {
-        alert(QStringLiteral("你需要安装打印机才能打印！"), QStringLiteral("错误"), false, PromptIcon::Error);
+        report(QStringLiteral("你需要安装打印机才能打印！"), QStringLiteral("错误"), true);
         return false;
     }
 
@@ -236,13 +249,13 @@ bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest 
                                      {{QStringLiteral("id"), request.templateId}});
         if (q.isEmpty()) {
             // The name of a template that does not exist is empty.
-            alert(QStringLiteral("Err:\"\"没有进行初始化，无法取得整体打印偏移量！"), PromptCaption);
+            report(QStringLiteral("Err:\"\"没有进行初始化，无法取得整体打印偏移量！"), PromptCaption);
             return false;
         }
         m_offsetXTenthMm = intField(q, 0, QStringLiteral("XMove"));
         m_offsetYTenthMm = intField(q, 0, QStringLiteral("YMove"));
     } catch (const DbError &) {
-        alert(QStringLiteral("Err:数据库连接错误，无法取得整体打印偏移量！"), PromptCaption);
+        report(QStringLiteral("Err:数据库连接错误，无法取得整体打印偏移量！"), PromptCaption);
         return false;
     }
 
@@ -262,7 +275,7 @@ bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest 
                 break;
             case PrinterSetupResult::Failed:
                 // The bill still prints on the current printer.
-                alert(QStringLiteral("打开打印机设置对话框出错，请确认打印机是否可用！"), PromptCaption);
+                report(QStringLiteral("打开打印机设置对话框出错，请确认打印机是否可用！"), PromptCaption);
                 break;
             }
         }
@@ -415,7 +428,7 @@ QString PrintEngine::getControlValue(const BillValueSource *values, const QStrin
         return QString();
     case BillControl::Kind::Unsupported:
         if (c.visible)
-            alert(QStringLiteral("控件%1的类型%2不支持打印取值！").arg(itemName, c.className), PromptCaption);
+            report(QStringLiteral("控件%1的类型%2不支持打印取值！").arg(itemName, c.className), PromptCaption);
         return QString();
     }
     return QString();
@@ -516,8 +529,7 @@ bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int o
         }
         return true;
     } catch (const std::exception &) {
-        alert(QStringLiteral("打印") + itemName + QStringLiteral("出现错误！"), QStringLiteral("错误"), false,
-              PromptIcon::Error);
+        report(QStringLiteral("打印") + itemName + QStringLiteral("出现错误！"), QStringLiteral("错误"), true);
         return false;
     }
 }

@@ -132,6 +132,14 @@ struct BillPrintJob {
     bool outBankByOptions = false;
 };
 
+// What the engine has to say about a print (shown by windows, written out by
+// the command line).
+struct PrintMessage {
+    QString text;
+    QString caption;
+    bool error = false; // an error icon rather than a notice
+};
+
 // A NameDict row as the print walks it.
 struct PrintableItem {
     QString ctlName;
@@ -153,8 +161,9 @@ public:
     // A single bill: PrintPrepare, PrinterTransBegin(copies), SendCheckToPrinter,
     // PrinterTransEnd. A batch: PrintPrepare, PrinterTransBegin(0), then per
     // bill SendCheckToPrinter with NewCheckPage between two bills,
-    // PrinterTransEnd. A printer failure in any step shows
+    // PrinterTransEnd. A printer failure in any step reports
     // "打印出错，请检查打印机是否可用！", aborts the device and clears the flag.
+    // Nothing prompts: every message waits in takeMessages().
 
     // Reads the template's overall offset, sets the orientation, runs the
     // set-up dialog when asked. Returns the print-confirmation flag.
@@ -170,6 +179,11 @@ public:
     void PrinterTransEnd(PrinterDevice &device);
     // Discards the open document and clears the flag.
     void AbortPrint(PrinterDevice &device);
+
+    // The messages since the last call (refusals, printer and item failures).
+    QList<PrintMessage> takeMessages();
+    // True when the printer failed since the last PrintPrepare.
+    bool printerFailedSincePrepare() const { return m_failed; }
 
     // ---- Pieces ----
     // The printable text of the control named like the item: its text, "√"
@@ -192,11 +206,14 @@ private:
     std::optional<ItemLayout> layoutFor(int templateId, const QString &itemName);
     void endRun();
     void printerFailed(PrinterDevice &device);
+    void report(const QString &text, const QString &caption, bool error = false);
 
     DbConnection &m_db;
     ConfigStore *m_debugLog;
     CheckTypeCatalog m_catalog;
     PrintRunContext m_context;
+    QList<PrintMessage> m_messages;
+    bool m_failed = false;
     int m_offsetXTenthMm = 0;
     int m_offsetYTenthMm = 0;
 

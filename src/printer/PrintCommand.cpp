@@ -6,6 +6,8 @@
 #include "bills/PrintEngine.h"
 #include "bills/PrinterDevice.h"
 #include "db/Database.h"
+#include "bills/BillStore.h"
+#include "bills/PrintRun.h"
 #include "printer/BillSources.h"
 #include "templates/CheckTypeCatalog.h"
 #include "text/Prompt.h"
@@ -157,7 +159,7 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         db.open();
         CheckTypeCatalog catalog(db);
 
-        std::optional<BillKindInfo> kind;
+        const BillKind *kind = nullptr;
         if (p.isSet(o.kind)) {
             kind = billKindByName(p.value(o.kind));
             if (!kind) {
@@ -196,7 +198,7 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                 err << QStringLiteral("没有找到模板：") << p.value(o.templ) << Qt::endl;
                 return kBadRequest;
             }
-            const std::optional<BillKindInfo> ofTemplate = billKindByName(kindOfTemplate(*tmpl));
+            const BillKind *ofTemplate = billKindByName(kindOfTemplate(*tmpl));
             if (!ofTemplate) {
                 err << QStringLiteral("模板") << tmpl->typeName << QStringLiteral("的票据种类未知：")
                     << kindOfTemplate(*tmpl) << Qt::endl;
@@ -210,7 +212,9 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             kind = ofTemplate;
         }
 
-        std::unique_ptr<MapValueSource> values;
+        // What prints: a stored bill as its window shows it, or the samples.
+        std::unique_ptr<BillDocument> bill;
+        std::unique_ptr<MapValueSource> samples;
         QString moneyCode;
         if (p.isSet(o.bill)) {
             if (!kind) {
@@ -218,30 +222,34 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                 return kBadRequest;
             }
             const qint64 billId = p.value(o.bill).trimmed().toLongLong(&numberOk);
-            auto stored = std::make_unique<StoredBillSource>(db, *kind, numberOk ? billId : -1);
-            if (!numberOk || !stored->found()) {
+            BillStore store(db, *kind);
+            const std::optional<BillRow> row = numberOk && billId > 0 ? store.load(billId) : std::nullopt;
+            if (!row) {
                 err << QStringLiteral("没有找到流水号为") << p.value(o.bill) << QStringLiteral("的") << kind->kindName
                     << Qt::endl;
                 return kBadRequest;
             }
+            const QString lastName = row->value(QStringLiteral("模板种类"));
             if (!tmpl) {
-                int id = catalog.loadCheckTypeIDByFirstAndLastName(kind->kindName, stored->templateLastName());
+                int id = catalog.loadCheckTypeIDByFirstAndLastName(kind->kindName, lastName);
                 if (id <= 0)
                     id = catalog.loadDefaultCheckTypeId(kind->kindName);
                 if (id > 0)
                     tmpl = catalog.loadCheckTypeRecord(id);
                 if (!tmpl) {
-                    err << QStringLiteral("没有找到") << kind->kindName << QStringLiteral("的模板：")
-                        << stored->templateLastName() << Qt::endl;
+                    err << QStringLiteral("没有找到") << kind->kindName << QStringLiteral("的模板：") << lastName
+                        << Qt::endl;
                     return kBadRequest;
                 }
             }
-            // A reprint puts on paper only what the bill window would.
-            stored->hideAsWindow(db, tmpl->checkTypeId);
-            moneyCode = stored->moneyCode();
-            values = std::move(stored);
+            QStringList said;
+            bill = storedBillDocument(db, *kind, *row, tmpl->checkTypeId, &said);
+            for (const QString &m : said)
+                err << QStringLiteral("提示：") << m << Qt::endl;
+            if (!said.isEmpty())
+                return kPrintFailed; // the window would refuse the stored amount
         } else {
-            values = std::make_unique<SampleValueSource>(db, kind->kindName);
+            samples = std::make_unique<SampleValueSource>(db, kind->kindName);
             moneyCode = moneyCodeOf(db, QString());
         }
 
@@ -286,29 +294,39 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             target = wanted.isEmpty() ? device->name() : wanted;
         }
 
-        // The same sequence as a bill window's single print.
+        // The same run as a bill window's single print.
         PrintEngine engine(db);
-        prompts.shown = 0; // only what the print itself reports decides the exit code
         PrintPrepareRequest request;
         request.templateId = tmpl->checkTypeId;
         request.noTemplateMessage = kind->noTemplateMessage;
-        if (!engine.PrintPrepare(*device, request))
-            return kPrintFailed;
-        BillPrintJob job;
-        job.templateId = tmpl->checkTypeId;
-        job.kindName = kind->kindName;
-        job.moneyCode = moneyCode;
-        job.cellWidthDefaultTenthMm = kind->typeCode == QLatin1String("zp") ? 35 : 36;
-        engine.PrinterTransBegin(*device, copies);
-        try {
-            engine.SendCheckToPrinter(*device, job, *values);
-        } catch (const DbError &e) {
-            engine.AbortPrint(*device);
-            err << QStringLiteral("读取打印项目失败：") << e.message() << Qt::endl;
-            return kPrintFailed;
+        PrintReport report;
+        if (bill) {
+            report = PrintRun(engine, *device).print({bill.get()}, request, copies);
+        } else {
+            // A template's samples: one page of the engine's own steps.
+            if (engine.PrintPrepare(*device, request)) {
+                BillPrintJob job;
+                job.templateId = tmpl->checkTypeId;
+                job.kindName = kind->kindName;
+                job.moneyCode = moneyCode;
+                job.cellWidthDefaultTenthMm = kind->cellWidthDefaultTenthMm;
+                engine.PrinterTransBegin(*device, copies);
+                try {
+                    engine.SendCheckToPrinter(*device, job, *samples);
+                } catch (const DbError &e) {
+                    engine.AbortPrint(*device);
+                    err << QStringLiteral("读取打印项目失败：") << e.message() << Qt::endl;
+                    return kPrintFailed;
+                }
+                report.pages = engine.context().confirmed ? 1 : 0;
+                engine.PrinterTransEnd(*device);
+                report.printed = !engine.printerFailedSincePrepare();
+            }
+            report.messages = engine.takeMessages();
         }
-        engine.PrinterTransEnd(*device);
-        if (prompts.shown > 0)
+        for (const PrintMessage &m : report.messages)
+            err << m.caption << QStringLiteral("：") << m.text << Qt::endl;
+        if (!report.clean())
             return kPrintFailed; // an item or the printer reported an error
         out << QStringLiteral("已打印 ") << tmpl->typeName << QStringLiteral(" → ") << target << Qt::endl;
         return kOk;

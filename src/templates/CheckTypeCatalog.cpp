@@ -1,5 +1,7 @@
 #include "templates/CheckTypeCatalog.h"
 
+#include "bills/BillKind.h"
+
 #include "db/DBTable.h"
 #include "db/Database.h"
 #include "text/Prompt.h"
@@ -48,13 +50,9 @@ int intOr(const DbQuery &q, const QString &field, int fallback = 0)
 }
 
 // The history tables whose columns loadCheckNOList may list.
-const QStringList &historyTables()
+const QStringList &numberListTables()
 {
-    static const QStringList tables = {
-        QStringLiteral("DataZPTable"),  QStringLiteral("DataJZDTable"), QStringLiteral("DataDHDTable"),
-        QStringLiteral("DataJKDTable"), QStringLiteral("DataCDHPTable"), QStringLiteral("DataJWHTable"),
-        QStringLiteral("DataDEFTable"), QStringLiteral("DataKDDTable"), QStringLiteral("MultiPrintCDHP"),
-    };
+    static const QStringList tables = historyTables() + QStringList{QStringLiteral("MultiPrintCDHP")};
     return tables;
 }
 
@@ -87,16 +85,12 @@ QString CheckTypeCatalog::firstNameFromTypeName(const QString &typeName)
 
 QString CheckTypeCatalog::getTypeCodeByTypeName(const QString &firstName)
 {
+    if (const BillKind *kind = billKindByName(firstName); kind && kind->kindName == firstName)
+        return kind->typeCode;
+    // Kinds of templates from other offices that this program has no window for.
     static const QHash<QString, QString> codes = {
-        {QStringLiteral("电汇单"), QStringLiteral("dhd")},
-        {QStringLiteral("支票"), QStringLiteral("zp")},
-        {QStringLiteral("进账单"), QStringLiteral("jzd")},
         {QStringLiteral("汇票申请书"), QStringLiteral("hp")},
-        {QStringLiteral("承兑汇票"), QStringLiteral("cdhp")},
-        {QStringLiteral("缴款单"), QStringLiteral("jkd")},
-        {QStringLiteral("境外汇款申请书"), QStringLiteral("jwh")},
         {QStringLiteral("贷记凭证"), QStringLiteral("djpz")},
-        {QStringLiteral("快递单"), QStringLiteral("kdd")},
         {QStringLiteral("海关缴款单"), QStringLiteral("hgjkd")},
         {QStringLiteral("海关载货单"), QStringLiteral("hgzhd")},
         {QStringLiteral("普通发票收据"), QStringLiteral("fpiv")},
@@ -104,7 +98,6 @@ QString CheckTypeCatalog::getTypeCodeByTypeName(const QString &firstName)
         {QStringLiteral("货运发票"), QStringLiteral("hyfp")},
         {QStringLiteral("出口商品发票"), QStringLiteral("cksp")},
         {QStringLiteral("国际货运发票"), QStringLiteral("ivIntel")},
-        {QStringLiteral("定制单"), QStringLiteral("def")},
     };
     return codes.value(firstName);
 }
@@ -396,7 +389,7 @@ int CheckTypeCatalog::getCellsWidth(int id, const QString &nameA, int defaultWid
 QStringList CheckTypeCatalog::loadCheckNOList(const QString &table, const QString &status, const QString &column)
 {
     try {
-        const QString t = findName(historyTables(), table);
+        const QString t = findName(numberListTables(), table);
         if (t.isEmpty())
             return {};
         const QString c = findName(m_db.columnNames(t), column);

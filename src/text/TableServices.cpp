@@ -1,5 +1,7 @@
 #include "text/TableServices.h"
 
+#include "bills/BillKind.h"
+
 #include "db/Database.h"
 #include "text/Prompt.h"
 
@@ -25,12 +27,7 @@ QString listedName(const QStringList &list, const QString &table)
 
 const QStringList &historyTableNames()
 {
-    static const QStringList names = {
-        QStringLiteral("DataZPTable"),   QStringLiteral("DataJZDTable"),
-        QStringLiteral("DataDHDTable"),  QStringLiteral("DataJKDTable"),
-        QStringLiteral("DataCDHPTable"), QStringLiteral("DataJWHTable"),
-        QStringLiteral("DataDEFTable"),  QStringLiteral("DataKDDTable"),
-    };
+    static const QStringList names = historyTables();
     return names;
 }
 

@@ -353,14 +353,15 @@ TEST_F(SlipWindows, StoredBillReprintsWithTheKindsColumns)
     typeAmount(QStringLiteral("1234.5"));
     click(QStringLiteral("btSaveCheck"));
     const qint64 id = form->saveState().billId();
-    const auto kind = billKindByName(QStringLiteral("dhd"));
-    ASSERT_TRUE(kind.has_value());
-    const StoredBillSource stored(db(), *kind, id);
-    ASSERT_TRUE(stored.found());
-    EXPECT_EQ(s(stored.text(QStringLiteral("zdInProv"))), "广东");
-    EXPECT_EQ(s(stored.text(QStringLiteral("zdOutBank"))), "汇出行");
-    EXPECT_EQ(s(stored.text(QStringLiteral("zdJEXX"))), "1234.50");
-    EXPECT_EQ(s(stored.text(QStringLiteral("zdY"))), "4");
+    const BillKind *kind = billKindByName(QStringLiteral("dhd"));
+    ASSERT_TRUE(kind);
+    const auto row = BillStore(db(), *kind).load(id);
+    ASSERT_TRUE(row);
+    const auto stored = storedBillDocument(db(), *kind, *row, form->formTemplateId());
+    EXPECT_EQ(s(stored->value(QStringLiteral("zdInProv"))), "广东");
+    EXPECT_EQ(s(stored->value(QStringLiteral("zdOutBank"))), "汇出行");
+    EXPECT_EQ(s(stored->value(QStringLiteral("zdJEXX"))), "1234.50");
+    EXPECT_EQ(s(stored->value(QStringLiteral("zdY"))), "4");
 }
 
 } // namespace

@@ -177,9 +177,11 @@ TEST_F(PrintFixture, PitchSpacesCharactersAndABadPitchFailsOnlyItsItem)
     ASSERT_EQ(device.textStrings(), QStringList({"1", "2", "3", "4", "某某公司"}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(device.texts[i].x, dots(500 + 40 * i) + 22);
-    ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].text, "打印ZDJEXX出现错误！");
-    EXPECT_EQ(prompts.shown[0].caption, "错误");
+    const QList<PrintMessage> messages = engine.takeMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, "打印ZDJEXX出现错误！");
+    EXPECT_EQ(messages[0].caption, "错误");
+    EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_EQ(device.documentsEnded, 1);
 }
 
@@ -288,8 +290,10 @@ TEST_F(PrintFixture, ControlsThatCannotGiveAValueAreNotedOrReported)
     QFile debugIni(run.path("Debug.ini"));
     ASSERT_TRUE(debugIni.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(debugIni.readAll()).contains("zdMissing=nil  not found."));
-    ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_TRUE(prompts.shown[0].text.contains("TDBGrid"));
+    const QList<PrintMessage> messages = logged.takeMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains("TDBGrid"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 TEST_F(PrintFixture, ChequeOutBankItemsFollowTheirOptions)
@@ -382,7 +386,7 @@ TEST_F(PrintFixture, RefusedOrFailedPreparationPrintsNothing)
          {"打印出错，请检查打印机是否可用！"}, true},
     };
     for (const Case &c : cases) {
-        prompts.shown.clear();
+        engine.takeMessages();
         PrintPrepareRequest r = request();
         RecordingDevice device;
         c.setUp(r, device);
@@ -391,7 +395,7 @@ TEST_F(PrintFixture, RefusedOrFailedPreparationPrintsNothing)
         engine.SendCheckToPrinter(device, job(), bill);
         engine.NewCheckPage(device);
         engine.PrinterTransEnd(device);
-        EXPECT_EQ(prompts.messages(), c.messages) << c.what;
+        EXPECT_EQ(said(), c.messages) << c.what;
         EXPECT_FALSE(device.log.contains("begin")) << c.what;
         EXPECT_TRUE(device.texts.isEmpty()) << c.what;
         EXPECT_EQ(device.aborts, c.aborted ? 1 : 0) << c.what;
@@ -412,7 +416,7 @@ TEST_F(PrintFixture, SetUpDialogThatCannotOpenStillPrints)
     engine.PrinterTransBegin(device, 1);
     engine.SendCheckToPrinter(device, job(), bill);
     engine.PrinterTransEnd(device);
-    EXPECT_EQ(prompts.messages(), QStringList({"打开打印机设置对话框出错，请确认打印机是否可用！"}));
+    EXPECT_EQ(said(), QStringList({"打开打印机设置对话框出错，请确认打印机是否可用！"}));
     EXPECT_EQ(device.textStrings(), QStringList({"某某公司"}));
 }
 
@@ -421,7 +425,7 @@ TEST_F(PrintFixture, DatabaseErrorReadingTheOffsetIsReported)
     db.exec("alter table CKTypeTable rename to CKTypeTableGone");
     RecordingDevice device;
     EXPECT_FALSE(engine.PrintPrepare(device, request()));
-    EXPECT_EQ(prompts.messages(), QStringList({"Err:数据库连接错误，无法取得整体打印偏移量！"}));
+    EXPECT_EQ(said(), QStringList({"Err:数据库连接错误，无法取得整体打印偏移量！"}));
 }
 
 TEST_F(PrintFixture, BatchIsOneDocumentWithAPagePerBill)
@@ -488,7 +492,7 @@ TEST_F(PrintFixture, PrinterFailureMidRunAbortsAndStopsTheRun)
     engine.SendCheckToPrinter(device, job(), bill);
     engine.PrinterTransEnd(device);
 
-    EXPECT_EQ(prompts.messages(), QStringList({"打印出错，请检查打印机是否可用！"}));
+    EXPECT_EQ(said(), QStringList({"打印出错，请检查打印机是否可用！"}));
     EXPECT_EQ(device.aborts, 1);
     EXPECT_EQ(device.documentsEnded, 0);
     EXPECT_EQ(device.texts.size(), 1);

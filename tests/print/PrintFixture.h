@@ -111,6 +111,16 @@ protected:
         engine.PrinterTransEnd(device);
     }
 
+    // The engine's messages since the last call; the engine itself never prompts.
+    QStringList said()
+    {
+        QStringList texts;
+        for (const PrintMessage &m : engine.takeMessages())
+            texts << m.text;
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        return texts;
+    }
+
     TestRunDir run;
     DbConnection db{run.connectionString()};
     PrintEngine engine{db};

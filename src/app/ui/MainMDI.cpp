@@ -102,6 +102,7 @@ Tfm_Main::Tfm_Main(const QString &runPath, Environment environment, QWidget *par
         };
 
     fm_Main = this;
+    setBillFormHost(this);
     setObjectName(QStringLiteral("fm_Main"));
     buildWindow();
     FormCreate();
@@ -114,6 +115,32 @@ Tfm_Main::~Tfm_Main()
     qApp->removeEventFilter(this);
     if (fm_Main == this)
         fm_Main = nullptr;
+    if (billFormHost() == this)
+        setBillFormHost(nullptr);
+}
+
+QStringList Tfm_Main::printerNames()
+{
+    QStringList names;
+    if (m_cbPrinters)
+        for (int i = 0; i < m_cbPrinters->count(); ++i)
+            names << m_cbPrinters->itemText(i);
+    return names;
+}
+
+bool Tfm_Main::runCommand(const QString &name)
+{
+    const auto handler = WindowRegistry::command(name);
+    if (!handler)
+        return false;
+    handler(*this);
+    return true;
+}
+
+void Tfm_Main::setNewBillMenuEnabled(bool enabled)
+{
+    if (m_popup)
+        m_popup->setEnabled(enabled);
 }
 
 void Tfm_Main::buildWindow()

@@ -5,6 +5,7 @@
 // status bar, and owns the shared services (AppServices) every window reaches
 // through it.
 
+#include "bills/ui/BillFormHost.h"
 #include "app/AppServices.h"
 
 #include <QDate>
@@ -37,7 +38,7 @@ struct FrameEnvironment {
     QStringList *startLog = nullptr;           // receives the steps of the creation, in order
 };
 
-class Tfm_Main : public QMainWindow {
+class Tfm_Main : public QMainWindow, public BillFormHost {
     Q_OBJECT
 public:
     using Environment = FrameEnvironment;
@@ -92,6 +93,12 @@ public:
     QPlainTextEdit *firstReadNotes() const { return m_memo; }
     QComboBox *printerList() const { return m_cbPrinters; }
     QMenu *popupMenu() const { return m_popup; }
+
+    // ---- the frame as the bill windows see it
+    QStringList printerNames() override;
+    bool runCommand(const QString &name) override;
+    QWidget *billWindow(const QString &typeCode) override { return createBillForm(typeCode); }
+    void setNewBillMenuEnabled(bool enabled) override;
     QString statusText(int panel) const;
 
     // ---- commands

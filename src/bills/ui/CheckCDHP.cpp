@@ -1,8 +1,11 @@
 #include "bills/ui/CheckCDHP.h"
 
+#include "bills/DueDate.h"
+
 #include "app/AppServices.h"
 #include "app/ui/DueReminderHook.h"
 #include "app/ui/MainMDI.h"
+#include "bills/ui/BillFormHost.h"
 #include "app/ui/WindowRegistry.h"
 #include "refdata/DAOPerson.h"
 #include "text/Functions.h"
@@ -27,10 +30,8 @@
 namespace {
 
 const QString kPromptCaption = QStringLiteral("提示");
-const QString kNotNumber = QStringLiteral("金额只能为数值，例如：123.50  ！");
 const QString kDueDateRefused = QStringLiteral(
     "请输入正确的日期格式(如：2009.12.15 或 2009-12-15 ),若是出票后的多少天，请输入如：+180 .");
-const QString kDueDateNotStored = QStringLiteral("到期日期保存失败,可能影响到期提醒,");
 const QString kCellKeyHint = QStringLiteral("金额输入方式：大写金额里面输入小写数字按回车键！");
 const QString kDueDateHint = QStringLiteral("汇票到期日，例如输入2015.10.10 按Enter键,自动转大写日期");
 // The batch window registers its command under this name when it exists.
@@ -44,30 +45,6 @@ bool isNamed(QObject *watched, const char *name)
     if (qobject_cast<QComboBox *>(w->parentWidget()))
         w = w->parentWidget();
     return w->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
-// A typed due date: "yyyy.M.d", "yyyy/M/d" or "yyyy-M-d" (year, month, day,
-// the order of the Chinese short date).
-QDate readTypedDate(const QString &typed)
-{
-    QString t = typed.trimmed();
-    t.replace(u'.', u'-').replace(u'/', u'-');
-    for (const char *f : {"yyyy-M-d", "yyyyMMdd"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(f));
-        if (d.isValid())
-            return d;
-    }
-    return {};
-}
-
-// A stored date part: capitals, or figures the clerk typed.
-QString datePartFigures(const QString &part)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    const QString t = part.trimmed();
-    if (digits.match(t).hasMatch())
-        return t;
-    return getDatePartFromChinese(t);
 }
 
 } // namespace
@@ -175,8 +152,8 @@ void TfmCheckCDHP::buildBillControls(QWidget *picture)
     // Usable once the batch window is there to open.
     batch->setEnabled(bool(WindowRegistry::command(kBatchCommand)));
     connect(batch, &QToolButton::clicked, this, [] {
-        if (const auto open = WindowRegistry::command(kBatchCommand); open && fm_Main)
-            open(*fm_Main);
+        if (BillFormHost *host = billFormHost())
+            host->runCommand(kBatchCommand);
     });
     addToolButton(QStringLiteral("btMultiPrintF"), QStringLiteral("重复打印"), QStringLiteral("重复打印多份当前填写的票据"))
         ->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -208,57 +185,11 @@ void TfmCheckCDHP::buildOptionBar(QWidget *bar)
 
 // ---------------------------------------------------------------- amount
 
-void TfmCheckCDHP::clearAmount()
-{
-    if (auto *entry = qobject_cast<QLineEdit *>(control(QStringLiteral("inputJEXX"))))
-        entry->clear();
-    setControlText(QStringLiteral("zdJEDX"), QString());
-    WriteToJEGrid(getMoneyCode(), 0); // empties the cells and the figures
-}
-
-void TfmCheckCDHP::setJEXX(const QString &amountText)
-{
-    const QString text = normalizeDigits(amountText);
-    const AmountValue v = readAmount(text);
-    if (v.error != AmountError::None) {
-        // A refused amount leaves no amount on the draft at all.
-        clearAmount();
-        alert(v.error == AmountError::NotNumber ? kNotNumber : AmountText::OutOfRange, AmountText::Caption);
-        return;
-    }
-    // Nothing, or nothing worth printing: a draft of 0 has no amount.
-    if (v.value == 0) {
-        clearAmount();
-        return;
-    }
-    if (v.rounded)
-        if (auto *entry = qobject_cast<QLineEdit *>(control(QStringLiteral("inputJEXX"))))
-            entry->setText(shortAmountText(v.value));
-
-    const QString figures = formatAmount(false, v.value);
-    setControlText(QStringLiteral("zdJEXX"), figures);
-
-    QString capitals = getChineseAmount(v.value);
-    if (moneyName() != AmountText::Rmb)
-        capitals = moneyName() + capitals;
-    if (isChecked(QStringLiteral("cfgJEDXYuan")))
-        capitals.replace(u'元', u'圆');
-    WriteToJEGrid(getMoneyCode(), v.value);
-    // Kept as the paper forms have it: with this box ticked a draft in
-    // another currency reads "人民币" + its currency name + the capitals.
-    if (isChecked(QStringLiteral("cfgJEDXRMBChecked")) && !capitals.isEmpty()
-        && !capitals.startsWith(AmountText::Rmb))
-        capitals.prepend(AmountText::Rmb);
-    setControlText(QStringLiteral("zdJEDX"), capitals);
-}
-
 // ---------------------------------------------------------------- due date
 
 QString TfmCheckCDHP::dueDateCapitals(const QDate &date)
 {
-    return getChineseDatePart(date.toString(QStringLiteral("yyyy"))) + u'年'
-           + getChineseDatePart(date.toString(QStringLiteral("MM"))) + u'月'
-           + getChineseDatePart(date.toString(QStringLiteral("dd"))) + u'日';
+    return DueDate::capitals(date);
 }
 
 bool TfmCheckCDHP::zdTimeOutDateExit()
@@ -277,7 +208,7 @@ bool TfmCheckCDHP::zdTimeOutDateExit()
         if (ok && issued)
             due = issued->date().addDays(days);
     } else {
-        due = readTypedDate(text);
+        due = DueDate::readTyped(text);
     }
     if (!due.isValid()) {
         alert(kDueDateRefused, kPromptCaption);
@@ -290,38 +221,7 @@ bool TfmCheckCDHP::zdTimeOutDateExit()
 
 QString TfmCheckCDHP::dueDateForStore(const QString &boxText, QString *error)
 {
-    const QString text = boxText.trimmed();
-    if (text.isEmpty())
-        return {};
-    QString t = text;
-    t.replace(u'年', u'-').replace(u'月', u'-').remove(u'日');
-    const QStringList parts = t.split(u'-');
-    QDate date;
-    if (parts.size() == 3) {
-        QStringList figures;
-        for (const QString &p : parts)
-            figures << datePartFigures(p);
-        date = QDate::fromString(figures.join(u'-'), QStringLiteral("yyyy-M-d"));
-    }
-    if (!date.isValid()) {
-        if (error)
-            *error = QStringLiteral("“") + text + QStringLiteral("”不是有效的日期");
-        return {};
-    }
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-}
-
-std::optional<QVariant> TfmCheckCDHP::customColumnValue(const BillColumn &column) const
-{
-    if (column.column != QStringLiteral("到期日期"))
-        return std::nullopt;
-    QString error;
-    const QString stored = dueDateForStore(controlText(column.control), &error);
-    // The rest of the draft is saved either way; a stale due date from an
-    // earlier save of the row must not stay behind, so the column is emptied.
-    if (!error.isEmpty())
-        alert(kDueDateNotStored + error, kPromptCaption);
-    return QVariant(stored);
+    return DueDate::forStore(boxText, error);
 }
 
 // ---------------------------------------------------------------- drawer and payee

@@ -15,8 +15,6 @@ class TfmCheckCDHP : public TfmCheckForm {
 public:
     TfmCheckCDHP(AppServices &services, BillFormHooks hooks = {}, QWidget *parent = nullptr);
 
-    void setJEXX(const QString &amountText) override;
-
     // zdTimeOutDate on Enter or on leaving: turns a typed date or "+days"
     // into capitals. False when the text was refused (the clerk was told).
     bool zdTimeOutDateExit();
@@ -32,10 +30,8 @@ protected:
     void buildBillControls(QWidget *picture) override;
     void buildOptionBar(QWidget *bar) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    std::optional<QVariant> customColumnValue(const BillColumn &column) const override;
 
 private:
-    void clearAmount();
     void drawerNameEnter();
 };
 

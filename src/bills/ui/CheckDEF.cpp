@@ -1,6 +1,8 @@
 #include "bills/ui/CheckDEF.h"
 
 #include "app/ui/MainMDI.h"
+#include "bills/KindSlips.h"
+#include "bills/ui/BillFormHost.h"
 #include "app/ui/WindowRegistry.h"
 #include "bills/KindSlips.h"
 #include "bills/ui/CheckDHD.h"
@@ -35,23 +37,13 @@ void TfmCheckDef::buildSlipControls(QWidget *picture)
     (new BillPickFrame(QStringLiteral("shpskr"), Qt::DashDotLine, QStringLiteral("点击选取收款单位"), picture))->hide();
 }
 
-void TfmCheckDef::showAmount(double value, const QString &moneyCode)
-{
-    showCapitalsAndCells(value, moneyCode);
-    setControlText(QStringLiteral("zdJEXX"), value == 0 ? QString() : formatAmount(false, value));
-    // Nine integer places and two decimals, leading places as "零".
-    const QString digits = value == 0 ? QString() : getChineseAmountDigits(value, 9, QStringLiteral(".00"));
-    const QStringList &cells = SlipKindParts::capitalCellNames();
-    for (int i = 0; i < cells.size(); ++i)
-        setControlText(cells.at(i), digits.size() == cells.size() ? QString(digits.at(i)) : QString());
-}
-
 void TfmCheckDef::bt2CheckJZDClick()
 {
-    if (!fm_Main)
+    BillFormHost *host = billFormHost();
+    if (!host)
         return;
     commitAmount();
-    auto *slip = qobject_cast<TfmCheckForm *>(fm_Main->createBillForm(WindowRegistry::kJZD));
+    auto *slip = qobject_cast<TfmCheckForm *>(host->billWindow(depositSlipKind().typeCode));
     if (!slip)
         return;
     const QString payeeName = controlText(QStringLiteral("zdInComp")).trimmed();

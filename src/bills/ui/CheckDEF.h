@@ -19,7 +19,6 @@ public:
 protected:
     void buildSlipControls(QWidget *picture) override;
     bool hasSlipButton() const override { return true; }
-    void showAmount(double value, const QString &moneyCode) override;
 };
 
 QWidget *createCheckDef(Tfm_Main &frame);

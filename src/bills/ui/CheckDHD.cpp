@@ -1,6 +1,8 @@
 #include "bills/ui/CheckDHD.h"
 
 #include "app/ui/MainMDI.h"
+#include "bills/KindSlips.h"
+#include "bills/ui/BillFormHost.h"
 #include "app/ui/WindowRegistry.h"
 #include "bills/KindSlips.h"
 #include "text/Functions.h"
@@ -32,27 +34,6 @@ void TfmCheckDHD::buildSlipControls(QWidget *picture)
     (new BillPickFrame(QStringLiteral("shpskr"), Qt::DashDotLine, QStringLiteral("点击选取收款单位"), picture))->hide();
 }
 
-void TfmCheckDHD::showAmount(double value, const QString &moneyCode)
-{
-    showCapitalsAndCells(value, moneyCode);
-    const QString figures = value == 0 ? QString() : formatAmount(false, value);
-    setControlText(QStringLiteral("zdJEXX"), figures);
-    setControlText(QStringLiteral("cgJEXX"), figures.isEmpty() ? QString() : moneyCode + figures);
-    copyCellsToStub();
-}
-
-void TfmCheckDHD::showStubDate()
-{
-    // The stub keeps figures whatever the face shows.
-    const QDate date = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate")))->date();
-    setControlText(QStringLiteral("cgNian"), date.toString(QStringLiteral("yyyy")));
-    setControlText(QStringLiteral("cgYue"), date.toString(QStringLiteral("MM")));
-    setControlText(QStringLiteral("cgRi"), date.toString(QStringLiteral("dd")));
-    setControlText(QStringLiteral("cgNianYueRi"), date.toString(QStringLiteral("yyyy")) + QStringLiteral("年")
-                                                       + date.toString(QStringLiteral("MM")) + QStringLiteral("月")
-                                                       + date.toString(QStringLiteral("dd")) + QStringLiteral("日"));
-}
-
 void TfmCheckDHD::fillFromPreEntered(const BillRow &row)
 {
     setOutComp(row.value(QStringLiteral("出票人全称")));
@@ -79,10 +60,11 @@ void fillDepositSlipCommon(TfmCheckForm &from, TfmCheckForm &slip)
 
 void TfmCheckDHD::bt2CheckJZDClick()
 {
-    if (!fm_Main)
+    BillFormHost *host = billFormHost();
+    if (!host)
         return;
     commitAmount();
-    auto *slip = qobject_cast<TfmCheckForm *>(fm_Main->createBillForm(WindowRegistry::kJZD));
+    auto *slip = qobject_cast<TfmCheckForm *>(host->billWindow(depositSlipKind().typeCode));
     if (!slip)
         return;
     slip->setOutComp(controlText(QStringLiteral("zdOutComp")));

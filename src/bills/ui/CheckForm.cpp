@@ -4,9 +4,12 @@
 #include "app/ErrorDisplay.h"
 #include "app/IniFile.h"
 #include "app/ui/FormConfig.h"
-#include "app/ui/MainMDI.h"
+#include "bills/ui/BillFormHost.h"
 #include "app/ui/WindowRegistry.h"
 #include "bills/CurrentPrinter.h"
+#include "bills/PrintRun.h"
+#include "bills/ui/BillBinder.h"
+#include "templates/TemplateRepository.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
 #include "refdata/DMServices.h"
@@ -66,20 +69,6 @@ struct Quiet {
     int &m;
 };
 
-QDate dateFromStored(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const char *f : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd", "yyyy/MM/dd hh:mm:ss", "yyyy/M/d", "yyyy-M-d"}) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return dt.date();
-        const QDate d = QDate::fromString(t, QLatin1String(f));
-        if (d.isValid())
-            return d;
-    }
-    return QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
 } // namespace
 
 // ================================================================ BillPickFrame
@@ -134,6 +123,7 @@ TfmCheckForm::TfmCheckForm(AppServices &services, const BillKind &kind, BillForm
 {
     setObjectName(kind.windowName);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    m_doc = std::make_unique<BillDocument>(kind);
     m_engine = std::make_unique<PrintEngine>(services.db(), &services.config());
     m_store = std::make_unique<BillStore>(services.db(), kind);
     setAutoFillBackground(true);
@@ -348,6 +338,9 @@ bool TfmCheckForm::openForm()
     buildBillControls(m_picture);
     buildOptionBar(m_optionBar);
     m_overlay->raise();
+    m_binder = new BillBinder(*m_doc, this);
+    m_binder->bindChildren(m_picture);
+    m_binder->bindChildren(m_optionBar);
     wireControls();
 
     // FormCreate
@@ -473,10 +466,9 @@ void TfmCheckForm::wireControls()
             connect(b, &QCheckBox::clicked, this, [this] { SelDateCloseUp(); });
     if (auto *money = qobject_cast<QComboBox *>(control(QStringLiteral("cfgMoneyType"))))
         connect(money, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-            if (m_quiet > 0 || t == m_moneyName)
+            if (m_quiet > 0 || (t == m_doc->moneyName() && !t.isEmpty()))
                 return;
-            m_moneyName = t;
-            m_moneyCodeKnown = false;
+            setMoneyName(t);
             commitAmount();
         });
 
@@ -554,6 +546,10 @@ bool TfmCheckForm::isChecked(const QString &name) const
 
 void TfmCheckForm::setText(const QString &name, const QString &text)
 {
+    if (m_binder && m_binder->control(name)) {
+        m_doc->setValue(name, text);
+        return;
+    }
     QWidget *w = control(name);
     if (auto *e = qobject_cast<QLineEdit *>(w))
         e->setText(text);
@@ -568,6 +564,8 @@ void TfmCheckForm::setText(const QString &name, const QString &text)
 
 BillControl TfmCheckForm::findControl(const QString &itemName) const
 {
+    if (m_doc->has(itemName))
+        return m_doc->findControl(itemName);
     BillControl c;
     QWidget *w = control(itemName);
     if (!w)
@@ -733,42 +731,51 @@ void TfmCheckForm::loadCheckBox(const QString &checkBoxs)
         box->setGeometry(n * 20, n * 30, box->sizeHint().width(), box->sizeHint().height());
         box->hide();
         m_optionBoxes << box;
+        if (m_binder)
+            m_binder->bind(box);
     }
+    m_doc->setOptionBoxes(pieces);
 }
 
 QString TfmCheckForm::getItemCheckTitle() const
 {
-    QStringList ticked;
-    for (QCheckBox *b : m_optionBoxes)
-        if (b->isChecked())
-            ticked << b->text();
-    return ticked.join(u',');
+    return m_doc->optionTitles();
 }
 
 void TfmCheckForm::setItemCheckTitle(const QString &titles)
 {
-    if (titles.isEmpty())
-        for (QCheckBox *b : m_optionBoxes)
-            b->setChecked(false);
-    const QStringList pieces = titles.split(u',');
-    for (QCheckBox *b : m_optionBoxes)
-        if (pieces.contains(b->text()))
-            b->setChecked(true);
+    m_doc->setOptionTitles(titles);
 }
 
 void TfmCheckForm::loadCheckBoxsConfig()
 {
-    for (const RememberedBox &r : m_kind.remembered) {
-        auto *b = qobject_cast<QCheckBox *>(control(r.name));
-        if (!b)
-            continue;
-        const QString v = ConfigStore::getInifCheckConfigByName(m_ini.get(), r.name);
-        b->setChecked(r.rule == RememberRule::OnlyOne ? v == QLatin1String("1") : v != QLatin1String("0"));
-    }
-    if (control(QStringLiteral("cfgMoneyType")))
-        setMoneyName(ConfigStore::getInifCheckConfigByName(m_ini.get(), kDefaultMoney));
+    applyTemplateSettings();
     SelDateCloseUp();
     setJEXX(m_overlay->text());
+}
+
+void TfmCheckForm::applyTemplateSettings()
+{
+    TemplateSettings settings;
+    try {
+        settings = TemplateRepository(m_services.db()).settings(m_formTemplateId);
+    } catch (const DbError &) {
+        settings.templateId = m_formTemplateId;
+    }
+    settings.lastName = m_typeList->currentText();
+    // The window keeps the option boxes its picture shows.
+    QStringList captions;
+    for (QCheckBox *b : m_optionBoxes)
+        captions << b->text();
+    settings.checkBoxs = captions.join(u',');
+    // Only the boxes this window has are remembered.
+    for (const RememberedBox &r : m_kind.remembered)
+        if (!control(r.name))
+            settings.config.remove(r.name.toUpper());
+    const bool hasMoney = control(QStringLiteral("cfgMoneyType")) != nullptr;
+    m_doc->applyTemplate(settings, [this, hasMoney](const QString &name) {
+        return hasMoney ? m_services.dict().getMoneyCodeByName(name) : QString();
+    });
 }
 
 void TfmCheckForm::applyLayouts()
@@ -783,20 +790,16 @@ void TfmCheckForm::applyLayouts()
 
 void TfmCheckForm::applyHiding(const HidingBox &box)
 {
+    // The bill hides the box's items (so they stay off the paper); unticked,
+    // their layouts come back with their places.
     const bool hide = isChecked(box.box);
     for (const QString &name : box.controls) {
-        if (hide) {
-            if (QWidget *w = control(name))
-                w->hide();
-        } else {
+        if (hide)
+            m_doc->setHidden(name, true);
+        else
             setFormCtlPositionFromIni(name, m_ini.get(), m_picture);
-        }
     }
 }
-
-std::optional<QVariant> TfmCheckForm::customColumnValue(const BillColumn &) const { return std::nullopt; }
-
-void TfmCheckForm::loadCustomColumn(const BillColumn &, const QString &) {}
 
 // The titles of the kinds that name themselves by a title word (K): each
 // moment of the bill has its own wording, the moment being told by the note
@@ -895,8 +898,8 @@ void TfmCheckForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // The frame's background menu opens bill windows: not while one is shown.
-    if (fm_Main && fm_Main->popupMenu())
-        fm_Main->popupMenu()->setEnabled(false);
+    if (BillFormHost *host = billFormHost())
+        host->setNewBillMenuEnabled(false);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
@@ -947,8 +950,8 @@ void TfmCheckForm::closeEvent(QCloseEvent *event)
     } catch (...) {
     }
     m_services.currentTemplateId = -1;
-    if (fm_Main && fm_Main->popupMenu())
-        fm_Main->popupMenu()->setEnabled(true);
+    if (BillFormHost *host = billFormHost())
+        host->setNewBillMenuEnabled(true);
     QWidget::closeEvent(event);
 }
 
@@ -958,8 +961,8 @@ void TfmCheckForm::runCommand(const QString &command)
         m_hooks.runCommand(command);
         return;
     }
-    if (const auto handler = WindowRegistry::command(command); handler && fm_Main)
-        handler(*fm_Main);
+    if (BillFormHost *host = billFormHost())
+        host->runCommand(command);
 }
 
 QDate TfmCheckForm::today() const
@@ -1229,71 +1232,25 @@ void TfmCheckForm::btSaveSKRenClick()
 
 void TfmCheckForm::setMoneyName(const QString &name)
 {
-    m_moneyName = name.isEmpty() ? AmountText::Rmb : name;
-    m_moneyCodeKnown = false;
-    if (auto *money = qobject_cast<QComboBox *>(control(QStringLiteral("cfgMoneyType")))) {
-        Quiet q(m_quiet);
-        const int index = money->findText(m_moneyName);
-        if (index >= 0)
-            money->setCurrentIndex(index);
-        else
-            money->setCurrentText(m_moneyName);
-    }
+    const QString money = name.isEmpty() ? AmountText::Rmb : name;
+    Quiet q(m_quiet);
+    m_doc->setMoney(money, m_services.dict().getMoneyCodeByName(money));
 }
 
 QString TfmCheckForm::getMoneyCode()
 {
-    if (!m_moneyCodeKnown) {
-        m_moneyCode = m_services.dict().getMoneyCodeByName(m_moneyName);
-        m_moneyCodeKnown = true;
-    }
-    return m_moneyCode;
+    return m_doc->moneyCode();
 }
 
 void TfmCheckForm::setJEXX(const QString &amountText)
 {
-    const AmountValue v = readAmount(amountText);
-    if (v.error != AmountError::None) {
-        // The bill keeps its amount; the refused text does not linger in the
-        // entry, where a save would store it.
-        {
-            Quiet q(m_quiet);
-            m_overlay->setText(m_committedAmount);
-            setText(QStringLiteral("zdJEXX"), m_committedFigures);
-        }
-        alert(amountErrorMessage(v.error), AmountText::Caption);
+    const AmountCommit commit = m_doc->commitAmount(amountText);
+    if (!commit.message.isEmpty()) {
+        alert(commit.message, AmountText::Caption);
         return;
     }
-    if (v.rounded) {
-        // The amount is kept as it is printed: rounded once to fen.
-        Quiet q(m_quiet);
-        m_overlay->setText(shortAmountText(v.value));
-    }
-    const QString code = getMoneyCode();
-    if (v.value == 0)
-        m_overlay->clear();
-    showAmount(v.value, code);
-    m_committedAmount = m_overlay->text();
-    m_committedFigures = controlText(QStringLiteral("zdJEXX"));
-}
-
-void TfmCheckForm::showAmount(double value, const QString &moneyCode)
-{
-    if (value == 0) {
-        setText(QStringLiteral("zdJEDX"), QString());
-        WriteToJEGrid(moneyCode, 0);
-        return;
-    }
-    AmountOptions options;
-    options.figuresWithCode = isChecked(QStringLiteral("cfgJEXXWithMoneyCode"));
-    options.capitalsWithName = isChecked(QStringLiteral("cfgJEDXWithMoneyName"));
-    options.rmbInCapitals = isChecked(QStringLiteral("cfgJEDXRMBChecked"));
-    options.noCodeInCells = isChecked(QStringLiteral("cfgNoPrtSheep"));
-    const AmountRendering r = renderAmount(value, m_moneyName, moneyCode, options);
-    setText(QStringLiteral("zdJEXX"), r.figures);
-    setText(QStringLiteral("cgJEXX"), r.figures);
-    WriteToJEGrid(moneyCode, value);
-    setText(QStringLiteral("zdJEDX"), r.capitals);
+    for (int i = 0; i < commit.overflowDigits; ++i)
+        alert(AmountText::Overflow, AmountText::OverflowCaption, false, PromptIcon::Error);
 }
 
 void TfmCheckForm::WriteToJEGrid(const QString &moneyCode, double value)
@@ -1365,14 +1322,7 @@ void TfmCheckForm::SelDateCloseUp()
     auto *picker = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate")));
     if (!picker)
         return;
-    const DateRendering d = renderDate(picker->date(), isChecked(QStringLiteral("cfgDateChinese")));
-    setText(QStringLiteral("zdNian"), d.year);
-    setText(QStringLiteral("zdYue"), d.month);
-    setText(QStringLiteral("zdRi"), d.day);
-    setText(QStringLiteral("cgNian"), d.stubYear);
-    setText(QStringLiteral("cgYue"), d.stubMonth);
-    setText(QStringLiteral("cgRi"), d.stubDay);
-    setText(QStringLiteral("zdNianYueRi"), d.full);
+    m_doc->setIssueDate(picker->date());
     m_state.edited();
 }
 
@@ -1471,7 +1421,7 @@ PrinterDevice *TfmCheckForm::printerDevice()
     }
 }
 
-bool TfmCheckForm::PrintPrepare()
+PrintPrepareRequest TfmCheckForm::printRequest(PrinterDevice **device)
 {
     PrintPrepareRequest request;
     request.templateId = m_formTemplateId;
@@ -1482,25 +1432,40 @@ bool TfmCheckForm::PrintPrepare()
     QStringList printers;
     if (m_hooks.printerNames)
         printers = m_hooks.printerNames();
-    else if (fm_Main && fm_Main->printerList())
-        for (int i = 0; i < fm_Main->printerList()->count(); ++i)
-            printers << fm_Main->printerList()->itemText(i);
+    else if (BillFormHost *host = billFormHost())
+        printers = host->printerNames();
     else
         printers = CurrentPrinter::listPrinters();
-    PrinterDevice *device = printers.isEmpty() ? nullptr : printerDevice();
-    request.printersInstalled = device != nullptr;
+    *device = printers.isEmpty() ? nullptr : printerDevice();
+    request.printersInstalled = *device != nullptr;
     request.popPrinterSetup = m_services.popPrinterSetup;
     request.printerSetup = m_hooks.printerSetup ? m_hooks.printerSetup
                                                 : std::function<PrinterSetupResult()>(&CurrentPrinter::runSetupDialog);
+    return request;
+}
+
+void TfmCheckForm::showPrintMessages(const QList<PrintMessage> &messages)
+{
+    for (const PrintMessage &m : messages)
+        alert(m.text, m.caption, false, m.error ? PromptIcon::Error : PromptIcon::Information);
+}
+
+bool TfmCheckForm::PrintPrepare()
+{
+    PrinterDevice *device = nullptr;
+    const PrintPrepareRequest request = printRequest(&device);
     // Without a printer the engine refuses before it touches the device.
     RecordingDevice none;
-    return m_engine->PrintPrepare(device ? *device : none, request);
+    const bool confirmed = m_engine->PrintPrepare(device ? *device : none, request);
+    showPrintMessages(m_engine->takeMessages());
+    return confirmed;
 }
 
 void TfmCheckForm::PrinterTransBegin(int copies)
 {
     if (PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr)
         m_engine->PrinterTransBegin(*d, copies);
+    showPrintMessages(m_engine->takeMessages());
 }
 
 void TfmCheckForm::SendCheckToPrinter()
@@ -1510,48 +1475,44 @@ void TfmCheckForm::SendCheckToPrinter()
     PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr;
     if (!d)
         return;
-    BillPrintJob job;
+    BillPrintJob job = printJobFor(*m_doc);
     job.templateId = m_formTemplateId;
-    job.kindName = m_kind.kindName;
-    job.moneyCode = getMoneyCode();
-    job.outBankByOptions = m_kind.outBankByOptions;
-    job.cellWidthDefaultTenthMm = m_kind.cellWidthDefaultTenthMm;
-    m_engine->SendCheckToPrinter(*d, job, *this);
+    m_engine->SendCheckToPrinter(*d, job, *m_doc);
+    showPrintMessages(m_engine->takeMessages());
 }
 
 void TfmCheckForm::NewCheckPage()
 {
     if (PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr)
         m_engine->NewCheckPage(*d);
+    showPrintMessages(m_engine->takeMessages());
 }
 
 void TfmCheckForm::PrinterTransEnd()
 {
     if (PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr)
         m_engine->PrinterTransEnd(*d);
+    showPrintMessages(m_engine->takeMessages());
 }
 
 void TfmCheckForm::AbortPrint()
 {
     if (PrinterDevice *d = printerDevice())
         m_engine->AbortPrint(*d);
+    showPrintMessages(m_engine->takeMessages());
 }
 
 bool TfmCheckForm::printOnce(int copies)
 {
-    if (!PrintPrepare())
-        return false;
-    PrinterTransBegin(copies);
-    try {
-        SendCheckToPrinter();
-    } catch (...) {
-        AbortPrint();
-        throw;
-    }
-    // A printer that failed on the way has cleared the flag (and said so).
-    const bool wentAhead = m_engine->context().confirmed;
-    PrinterTransEnd();
-    return wentAhead;
+    if (controlText(QStringLiteral("zdInComp")) == m_kind.payeePrompt)
+        setInComp(QString());
+    PrinterDevice *device = nullptr;
+    const PrintPrepareRequest request = printRequest(&device);
+    RecordingDevice none;
+    PrintRun run(*m_engine, device ? *device : none);
+    const PrintReport report = run.print({m_doc.get()}, request, copies);
+    showPrintMessages(report.messages);
+    return report.printed;
 }
 
 bool TfmCheckForm::btPrint1Click()
@@ -1646,51 +1607,6 @@ QString TfmCheckForm::payeeText() const
     return text == m_kind.payeePrompt ? QString() : text;
 }
 
-QList<QPair<QString, QVariant>> TfmCheckForm::rowValues() const
-{
-    QList<QPair<QString, QVariant>> values;
-    for (const BillColumn &c : m_kind.columns) {
-        QWidget *w = c.control.isEmpty() ? nullptr : control(c.control);
-        if (c.onlyWhenVisible && (!w || w->isHidden()))
-            continue;
-        QString value;
-        switch (c.transform) {
-        case ColumnTransform::Text:
-        case ColumnTransform::Money:
-        case ColumnTransform::TemplateName:
-        case ColumnTransform::Amount:
-            if (c.transform == ColumnTransform::TemplateName)
-                value = m_typeList->currentText();
-            else if (c.transform == ColumnTransform::Amount)
-                value = controlText(c.control);
-            else
-                value = controlText(c.control);
-            break;
-        case ColumnTransform::OptionTitles:
-            value = getItemCheckTitle();
-            break;
-        case ColumnTransform::Date:
-            if (auto *d = qobject_cast<QDateEdit *>(w))
-                value = QDateTime(d->date(), QTime(0, 0)).toString(kDateStored);
-            break;
-        case ColumnTransform::Payee:
-            value = payeeText();
-            break;
-        case ColumnTransform::Status:
-            if (!m_kind.writesStatus)
-                continue;
-            value = BillStatus::Used;
-            break;
-        case ColumnTransform::Custom:
-            if (const auto custom = customColumnValue(c))
-                values.append({c.column, *custom});
-            continue;
-        }
-        values.append({c.column, value});
-    }
-    return values;
-}
-
 bool TfmCheckForm::save()
 {
     commitAmount();
@@ -1713,7 +1629,11 @@ bool TfmCheckForm::save()
         return false;
     }
 
-    const BillStore::SaveResult result = m_store->write(m_state.billId(), rowValues());
+    QStringList problems;
+    const QList<QPair<QString, QVariant>> row = m_doc->toRow(&problems);
+    for (const QString &p : problems)
+        alert(p, kPromptCaption);
+    const BillStore::SaveResult result = m_store->write(m_state.billId(), row);
     if (result.outcome == BillStore::Outcome::Voided) {
         alert(m_kind.voidedMessage, kPromptCaption);
         return false;
@@ -1813,44 +1733,12 @@ void TfmCheckForm::zdPJBHSelect(const QString &number)
 
 void TfmCheckForm::loadRow(const BillRow &row)
 {
-    for (const BillColumn &c : m_kind.columns) {
-        const QString value = row.value(c.column);
-        switch (c.transform) {
-        case ColumnTransform::TemplateName:
-        case ColumnTransform::Status:
-            break;
-        case ColumnTransform::Custom:
-            loadCustomColumn(c, value);
-            break;
-        case ColumnTransform::OptionTitles:
-            setItemCheckTitle(value);
-            break;
-        case ColumnTransform::Money:
-            setMoneyName(value);
-            break;
-        case ColumnTransform::Amount:
-            m_overlay->setText(value);
-            commitAmount();
-            break;
-        case ColumnTransform::Date:
-            if (auto *d = qobject_cast<QDateEdit *>(control(c.control))) {
-                const QDate date = dateFromStored(value);
-                if (date.isValid())
-                    d->setDate(date);
-                SelDateCloseUp();
-            }
-            break;
-        case ColumnTransform::Payee:
-            setInComp(value);
-            break;
-        case ColumnTransform::Text:
-            if (c.control.compare(QLatin1String("zdYT"), Qt::CaseInsensitive) == 0)
-                setYongTu(value);
-            else
-                setText(c.control, value);
-            break;
-        }
-    }
+    const bool hasMoney = control(QStringLiteral("cfgMoneyType")) != nullptr;
+    const QStringList messages = m_doc->fromRow(row, [this, hasMoney](const QString &name) {
+        return hasMoney ? m_services.dict().getMoneyCodeByName(name) : QString();
+    });
+    for (const QString &m : messages)
+        alert(m, AmountText::Caption);
 }
 
 void TfmCheckForm::BrowseOldCheck(const QString &lastName, const QString &billIdText)

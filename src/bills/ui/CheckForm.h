@@ -10,6 +10,7 @@
 // window adds its controls and option bar (buildBillControls, buildOptionBar).
 
 #include "bills/AmountRender.h"
+#include "bills/BillDocument.h"
 #include "bills/BillKind.h"
 #include "bills/BillStore.h"
 #include "bills/PrintEngine.h"
@@ -24,6 +25,7 @@
 #include <utility>
 
 class AppServices;
+class BillBinder;
 class IniFile;
 class QAbstractButton;
 class QCheckBox;
@@ -117,12 +119,12 @@ public:
     void setYongTu(const QString &text);
     void setMoneyName(const QString &name);
     QString getMoneyCode();
-    QString moneyName() const { return m_moneyName; }
-    // Renders a committed amount; a kind with its own amount format overrides it.
-    virtual void setJEXX(const QString &amountText);
+    QString moneyName() const { return m_doc->moneyName(); }
+    // Commits an amount text into the bill and shows a refusal.
+    void setJEXX(const QString &amountText);
     void WriteToJEGrid(const QString &moneyCode, double value);
-    // Renders the date of issue; a kind with stub or short-year forms overrides it.
-    virtual void SelDateCloseUp();
+    // Renders the date of issue from the date picker.
+    void SelDateCloseUp();
 
     // ---- Print sequence (the print engine on the current printer)
     bool PrintPrepare();
@@ -178,6 +180,9 @@ public:
     const TPerson *payee() const { return m_payee.get(); }
     QString titleNote() const { return m_titleNote; }
     PrintEngine &printEngine() { return *m_engine; }
+    // The bill this window shows.
+    BillDocument &document() { return *m_doc; }
+    const BillDocument &document() const { return *m_doc; }
 
     // A control of the window by name, letter case ignored; null when none.
     QWidget *control(const QString &name) const;
@@ -214,15 +219,6 @@ protected:
     QWidget *picture() const { return m_picture; }
     AppServices &services() { return m_services; }
 
-    // Columns of the kind marked Custom: the value to write (nullopt: leave
-    // the column alone), and reading a stored value back.
-    virtual std::optional<QVariant> customColumnValue(const BillColumn &column) const;
-    virtual void loadCustomColumn(const BillColumn &column, const QString &value);
-
-    // Shows a committed amount (0: none) in figures, capitals and cells; the
-    // default is the cheque's format. setJEXX keeps the refused-entry and
-    // rounding rules around it, whatever the format.
-    virtual void showAmount(double value, const QString &moneyCode);
     // Takes the drawer of a row whose bill number was entered in advance.
     virtual void fillFromPreEntered(const BillRow &row);
 
@@ -284,14 +280,20 @@ private:
     QDate today() const;
     PrinterDevice *printerDevice();
     bool printOnce(int copies);
+    PrintPrepareRequest printRequest(PrinterDevice **device);
+    void showPrintMessages(const QList<PrintMessage> &messages);
     void setText(const QString &name, const QString &text);
     void runCommand(const QString &command);
-    QList<QPair<QString, QVariant>> rowValues() const;
     void loadRow(const BillRow &row);
+    // The template's settings into the bill (option boxes, remembered
+    // options, currency, layout).
+    void applyTemplateSettings();
 
     AppServices &m_services;
     const BillKind &m_kind;
     BillFormHooks m_hooks;
+    std::unique_ptr<BillDocument> m_doc;
+    BillBinder *m_binder = nullptr;
     std::unique_ptr<PrintEngine> m_engine;
     std::unique_ptr<BillStore> m_store;
     std::unique_ptr<IniFile> m_ini;
@@ -307,15 +309,10 @@ private:
     int m_loadedTemplateId = 0;
     int m_pictureWidth = 780;
     int m_pictureHeight = 420;
-    QString m_moneyName = AmountText::Rmb;
-    QString m_moneyCode;
-    bool m_moneyCodeKnown = false;
     bool m_toolbarBottom = false;
     bool m_shownOnce = false;
     bool m_committing = false;
     QString m_titleNote;
-    QString m_committedAmount;  // the entry text of the amount last rendered
-    QString m_committedFigures; // and its figures
     QList<QCheckBox *> m_optionBoxes;
 
     QWidget *m_toolbar = nullptr;

@@ -22,14 +22,6 @@ void TfmCheckJKD::buildSlipControls(QWidget *picture)
     (new BillPickFrame(QStringLiteral("shpskr"), Qt::DashDotLine, QStringLiteral("点击选取收款单位"), picture))->hide();
 }
 
-void TfmCheckJKD::showAmount(double value, const QString &moneyCode)
-{
-    showCapitalsAndCells(value, moneyCode);
-    setControlText(QStringLiteral("zdJEXX"), value == 0 ? QString() : moneyCode + formatAmount(true, value));
-    if (value != 0)
-        setControlText(QStringLiteral("zdMoney"), moneyName());
-}
-
 QWidget *createCheckJKD(Tfm_Main &frame)
 {
     auto *form = new TfmCheckJKD(frame.services());

@@ -15,7 +15,6 @@ public:
 
 protected:
     void buildSlipControls(QWidget *picture) override;
-    void showAmount(double value, const QString &moneyCode) override;
 };
 
 QWidget *createCheckJKD(Tfm_Main &frame);

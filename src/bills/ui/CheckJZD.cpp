@@ -33,9 +33,6 @@ void TfmCheckJZD::buildSlipControls(QWidget *picture)
     addCommonFields(false, 5);
     (new BillPickFrame(QStringLiteral("shpHKR"), Qt::DotLine, QStringLiteral("点击选取出票账户"), picture))->hide();
     (new BillPickFrame(QStringLiteral("shpskr"), Qt::DashDotLine, QStringLiteral("点击选取收款单位"), picture))->hide();
-
-    for (const char *field : {"Nian", "Yue", "Ri", "PJZL", "PJZS", "PJHM"})
-        followText(QStringLiteral("zd") + QLatin1String(field), QStringLiteral("cg") + QLatin1String(field));
 }
 
 void TfmCheckJZD::addOptionExtras(QWidget *bar, QHBoxLayout *row)
@@ -62,22 +59,6 @@ void TfmCheckJZD::cfgChangeInOuterClick()
     const TPerson payeeNow = shown(payee(), QStringLiteral("In"));
     setSender(&payeeNow);
     setReceiver(&drawerNow);
-}
-
-void TfmCheckJZD::showAmount(double value, const QString &moneyCode)
-{
-    showCapitalsAndCells(value, moneyCode);
-    const QString figures = value == 0 ? QStringLiteral("0.00") : moneyCode + formatAmount(true, value);
-    setControlText(QStringLiteral("zdJEXX"), figures);
-    setControlText(QStringLiteral("cgJEXX"), figures);
-    copyCellsToStub();
-}
-
-void TfmCheckJZD::showStubDate()
-{
-    // The stub shows the face's date as it is, capitals and short year included.
-    for (const char *part : {"Nian", "Yue", "Ri"})
-        setControlText(QStringLiteral("cg") + QLatin1String(part), controlText(QStringLiteral("zd") + QLatin1String(part)));
 }
 
 QWidget *createCheckJZD(Tfm_Main &frame)

@@ -19,8 +19,6 @@ public:
 protected:
     void buildSlipControls(QWidget *picture) override;
     void addOptionExtras(QWidget *bar, QHBoxLayout *row) override;
-    void showAmount(double value, const QString &moneyCode) override;
-    void showStubDate() override;
 };
 
 // The deposit slip as the frame makes it: null without a usable template.

@@ -2,6 +2,8 @@
 
 #include "app/AppServices.h"
 #include "app/ui/MainMDI.h"
+#include "bills/KindSlips.h"
+#include "bills/ui/BillFormHost.h"
 #include "app/ui/WindowRegistry.h"
 #include "refdata/DAOPerson.h"
 #include "refdata/ui/PersonInfo.h"
@@ -132,10 +134,11 @@ void TfmCheckZP::buildOptionBar(QWidget *bar)
 
 void TfmCheckZP::bt2CheckJZDClick()
 {
-    if (!fm_Main)
+    BillFormHost *host = billFormHost();
+    if (!host)
         return;
     commitAmount();
-    auto *slip = qobject_cast<TfmCheckForm *>(fm_Main->createBillForm(WindowRegistry::kJZD));
+    auto *slip = qobject_cast<TfmCheckForm *>(host->billWindow(depositSlipKind().typeCode));
     if (!slip)
         return;
     DAOPerson &persons = services().persons();

@@ -192,10 +192,6 @@ void TfmSlipForm::buildOptionBar(QWidget *bar)
         connect(b, &QCheckBox::clicked, this, [this] { SelDateCloseUp(); });
     for (const char *side : {"Out", "In"}) {
         const QString s = QString::fromLatin1(side);
-        followText(QStringLiteral("zd%1BankAcct").arg(s), QStringLiteral("cg%1BankAcct").arg(s));
-        followText(QStringLiteral("zd%1Bank").arg(s), QStringLiteral("cg%1Bank").arg(s));
-        followText(QStringLiteral("zd%1Prov").arg(s), QStringLiteral("cg%1Prov").arg(s));
-        followText(QStringLiteral("zd%1City").arg(s), QStringLiteral("cg%1City").arg(s));
         if (auto *acct = qobject_cast<QComboBox *>(control(QStringLiteral("zd%1BankAcct").arg(s)))) {
             // Typed or chosen by the clerk; texts the window sets itself are
             // taken as they are.
@@ -208,7 +204,6 @@ void TfmSlipForm::buildOptionBar(QWidget *bar)
                 c->lineEdit()->installEventFilter(this);
             }
     }
-    followText(QStringLiteral("zdOutComp"), QStringLiteral("cgOutComp"));
     if (auto *out = qobject_cast<QComboBox *>(control(QStringLiteral("zdOutComp"))))
         connect(out->lineEdit(), &QLineEdit::textEdited, this, [this] { outCompEdited(); });
     if (auto *in = qobject_cast<QComboBox *>(control(QStringLiteral("zdInComp"))))
@@ -218,20 +213,6 @@ void TfmSlipForm::buildOptionBar(QWidget *bar)
             c->installEventFilter(this);
             c->lineEdit()->installEventFilter(this);
         }
-}
-
-void TfmSlipForm::followText(const QString &face, const QString &stub)
-{
-    QWidget *w = control(face);
-    if (!w || !control(stub))
-        return;
-    // The face's text as it is now: a look-up may have changed it while the
-    // signal of the keystroke was still on its way.
-    auto copy = [this, face, stub] { setControlText(stub, controlText(face)); };
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        connect(c, &QComboBox::currentTextChanged, this, copy);
-    else if (auto *e = qobject_cast<QLineEdit *>(w))
-        connect(e, &QLineEdit::textChanged, this, copy);
 }
 
 // ================================================================ look-ups
@@ -322,35 +303,3 @@ bool TfmSlipForm::eventFilter(QObject *watched, QEvent *event)
     return TfmCheckForm::eventFilter(watched, event);
 }
 
-// ================================================================ amount and date
-
-void TfmSlipForm::showCapitalsAndCells(double value, const QString &moneyCode)
-{
-    // Clears the figures as well at 0; the kinds set theirs afterwards.
-    WriteToJEGrid(moneyCode, value);
-    if (value == 0) {
-        setControlText(QStringLiteral("zdJEDX"), QString());
-        return;
-    }
-    AmountOptions options;
-    options.capitalsWithName = true;
-    options.rmbInCapitals = isChecked(QStringLiteral("cfgJEDXRMBChecked"));
-    options.noCodeInCells = isChecked(QStringLiteral("cfgNoPrtSheep"));
-    setControlText(QStringLiteral("zdJEDX"), renderAmount(value, moneyName(), moneyCode, options).capitals);
-}
-
-void TfmSlipForm::copyCellsToStub()
-{
-    const QStringList &faces = amountCellNames();
-    const QStringList &stubs = SlipKindParts::stubCellNames();
-    for (int i = 0; i < faces.size(); ++i)
-        setControlText(stubs.at(i), controlText(faces.at(i)));
-}
-
-void TfmSlipForm::SelDateCloseUp()
-{
-    TfmCheckForm::SelDateCloseUp();
-    if (isChecked(QStringLiteral("cfgMiniYear")) && !isChecked(QStringLiteral("cfgDateChinese")))
-        setControlText(QStringLiteral("zdNian"), controlText(QStringLiteral("zdNian")).mid(2, 2));
-    showStubDate();
-}

@@ -13,8 +13,6 @@ class TfmSlipForm : public TfmCheckForm {
 public:
     TfmSlipForm(AppServices &services, const BillKind &kind, BillFormHooks hooks = {}, QWidget *parent = nullptr);
 
-    void SelDateCloseUp() override;
-
     // The account rule: the trimmed account goes into the field (and its
     // stub) and the address book names its bank ("Out" or "In" side); an
     // emptied account empties the bank.
@@ -28,8 +26,6 @@ protected:
     virtual void buildSlipControls(QWidget *picture) = 0;
     // Extra boxes on the first row of the option bar (the deposit slip's swap).
     virtual void addOptionExtras(QWidget *bar, class QHBoxLayout *row);
-    // After the date is rendered: the kind's stub forms of it.
-    virtual void showStubDate() {}
     // Whether the toolbar has "转进账单".
     virtual bool hasSlipButton() const { return false; }
     virtual void bt2CheckJZDClick() {}
@@ -44,13 +40,6 @@ protected:
     void addParty(const QString &side, bool withPlace, bool stubs, const QString &nameHint);
     void addAmountControls(bool stubFigures, bool stubCells);
     void addCommonFields(bool numberList, int freeFields);
-    // zdJEDX and the face cells from the shared rules (money name in front
-    // of the capitals, "人民币" dropped unless wanted); 0 clears them.
-    void showCapitalsAndCells(double value, const QString &moneyCode);
-    // The face cells copied to the stub cells.
-    void copyCellsToStub();
-    // Makes a stub follow a face control's text.
-    void followText(const QString &face, const QString &stub);
 
 private:
     void buildToolbar();

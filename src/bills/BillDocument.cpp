@@ -1,0 +1,571 @@
+#include "bills/BillDocument.h"
+
+#include "bills/DueDate.h"
+#include "bills/KindSlips.h"
+#include "text/Functions.h"
+
+#include <QDateTime>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace {
+
+const QString kEntry = QStringLiteral("inputJEXX");
+const QString kDatePicker = QStringLiteral("SelDate");
+const QString kMoneyBox = QStringLiteral("cfgMoneyType");
+const QString kDefaultMoney = QStringLiteral("cfgDefaultMoney");
+const QString kDateStored = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// Options whose change re-renders the amount, and the date.
+const QStringList &amountOptions()
+{
+    static const QStringList names = {QStringLiteral("CFGNOPRTSHEEP"), QStringLiteral("CFGJEDXRMBCHECKED"),
+                                      QStringLiteral("CFGJEDXWITHMONEYNAME"), QStringLiteral("CFGJEXXWITHMONEYCODE"),
+                                      QStringLiteral("CFGJEDXYUAN")};
+    return names;
+}
+const QStringList &dateOptions()
+{
+    static const QStringList names = {QStringLiteral("CFGDATECHINESE"), QStringLiteral("CFGMINIYEAR")};
+    return names;
+}
+
+QDate dateFromStored(const QString &text)
+{
+    QDate d = QDateTime::fromString(text.left(19), kDateStored).date();
+    if (!d.isValid())
+        d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+} // namespace
+
+BillDocument::BillDocument(const BillKind &kind, QObject *parent) : QObject(parent), m_kind(kind) {}
+
+// ================================================================ items
+
+BillDocument::Item *BillDocument::find(const QString &item)
+{
+    const auto it = m_items.find(item.toUpper());
+    return it == m_items.end() ? nullptr : &it.value();
+}
+
+const BillDocument::Item *BillDocument::find(const QString &item) const
+{
+    const auto it = m_items.constFind(item.toUpper());
+    return it == m_items.cend() ? nullptr : &it.value();
+}
+
+BillDocument::Item &BillDocument::ensure(const QString &item, ItemType type)
+{
+    const QString key = item.toUpper();
+    auto it = m_items.find(key);
+    if (it == m_items.end()) {
+        Item fresh;
+        fresh.name = item;
+        fresh.type = type;
+        it = m_items.insert(key, fresh);
+        m_order << item;
+    }
+    return it.value();
+}
+
+void BillDocument::declare(const QString &item, ItemType type, const QString &className)
+{
+    Item &i = ensure(item, type);
+    i.type = type;
+    i.className = className;
+}
+
+bool BillDocument::has(const QString &item) const
+{
+    return find(item) != nullptr;
+}
+
+QString BillDocument::value(const QString &item) const
+{
+    const Item *i = find(item);
+    return i ? i->text : QString();
+}
+
+QStringList BillDocument::items() const
+{
+    return m_order;
+}
+
+void BillDocument::setValue(const QString &item, const QString &text)
+{
+    Item &i = ensure(item, ItemType::Text);
+    if (i.text == text)
+        return;
+    i.text = text;
+    emit valueChanged(i.name);
+
+    for (const auto &mirror : m_kind.stubMirrors)
+        if (mirror.first.compare(item, Qt::CaseInsensitive) == 0)
+            setValue(mirror.second, text);
+
+    if (item.compare(kDatePicker, Qt::CaseInsensitive) == 0) {
+        const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid() && d != m_issueDate) {
+            m_issueDate = d;
+            renderDate();
+        }
+    }
+}
+
+bool BillDocument::isChecked(const QString &item) const
+{
+    const Item *i = find(item);
+    return i && i->checked;
+}
+
+void BillDocument::setChecked(const QString &item, bool checked)
+{
+    Item &i = ensure(item, ItemType::CheckBox);
+    if (i.checked == checked)
+        return;
+    i.checked = checked;
+    emit checkedChanged(i.name);
+
+    const QString key = item.toUpper();
+    for (const HidingBox &box : m_kind.hiding)
+        if (box.box.toUpper() == key)
+            applyHidingBox(box);
+    if (amountOptions().contains(key))
+        renderAmount();
+    if (dateOptions().contains(key))
+        renderDate();
+}
+
+bool BillDocument::isHidden(const QString &item) const
+{
+    const Item *i = find(item);
+    if (i && i->hidden >= 0)
+        return i->hidden == 1;
+    return m_layoutKnown && !m_layoutShown.contains(item.toUpper());
+}
+
+void BillDocument::setHidden(const QString &item, bool hidden)
+{
+    setHiddenState(item, hidden ? 1 : 0);
+}
+
+void BillDocument::setHiddenState(const QString &item, int state)
+{
+    Item &i = ensure(item, ItemType::Text);
+    const bool before = isHidden(item);
+    i.hidden = state;
+    if (isHidden(item) != before)
+        emit hiddenChanged(i.name);
+}
+
+void BillDocument::applyHidingBox(const HidingBox &box)
+{
+    const bool hide = isChecked(box.box);
+    for (const QString &name : box.controls) {
+        if (!has(name))
+            continue;
+        // Unticked, the items get their layout's visibility back.
+        if (hide)
+            setHiddenState(name, 1);
+        else
+            setHiddenState(name, m_layoutKnown ? (m_layoutShown.contains(name.toUpper()) ? 0 : 1) : 0);
+    }
+}
+
+// ================================================================ template
+
+void BillDocument::setLayoutShown(const QSet<QString> &upperNames, bool known)
+{
+    m_layoutShown = upperNames;
+    m_layoutKnown = known;
+}
+
+void BillDocument::setOptionBoxes(const QStringList &captions)
+{
+    m_optionCaptions = captions;
+    for (int n = 0; n < captions.size(); ++n)
+        ensure(QStringLiteral("DEFCHECK%1").arg(n), ItemType::CheckBox);
+}
+
+QString BillDocument::optionTitles() const
+{
+    QStringList ticked;
+    for (int n = 0; n < m_optionCaptions.size(); ++n)
+        if (isChecked(QStringLiteral("DEFCHECK%1").arg(n)))
+            ticked << m_optionCaptions.at(n);
+    return ticked.join(u',');
+}
+
+void BillDocument::setOptionTitles(const QString &titles)
+{
+    if (titles.isEmpty())
+        for (int n = 0; n < m_optionCaptions.size(); ++n)
+            setChecked(QStringLiteral("DEFCHECK%1").arg(n), false);
+    // Boxes not named keep their state, as the window has always done.
+    const QStringList pieces = titles.split(u',');
+    for (int n = 0; n < m_optionCaptions.size(); ++n)
+        if (pieces.contains(m_optionCaptions.at(n)))
+            setChecked(QStringLiteral("DEFCHECK%1").arg(n), true);
+}
+
+void BillDocument::applyTemplate(const TemplateSettings &settings,
+                                 const std::function<QString(const QString &)> &moneyCodeOf)
+{
+    m_template = settings;
+    setLayoutShown(settings.shownItems, settings.layoutKnown);
+    setOptionBoxes(settings.checkBoxs.trimmed().split(u','));
+    for (const RememberedBox &r : m_kind.remembered) {
+        const QString v = settings.configValue(r.name);
+        setChecked(r.name, r.rule == RememberRule::OnlyOne ? v == QLatin1String("1") : v != QLatin1String("0"));
+    }
+    for (const HidingBox &box : m_kind.hiding)
+        applyHidingBox(box);
+    if (m_kind.amountStyle != AmountStyle::None) {
+        const QString money = settings.configValue(kDefaultMoney);
+        const QString name = money.isEmpty() ? AmountText::Rmb : money;
+        setMoney(name, moneyCodeOf ? moneyCodeOf(name) : m_moneyCode);
+    }
+    renderDate();
+}
+
+// ================================================================ currency and amount
+
+void BillDocument::setMoney(const QString &name, const QString &code)
+{
+    const QString n = name.isEmpty() ? AmountText::Rmb : name;
+    const bool changed = n != m_moneyName || code != m_moneyCode;
+    m_moneyName = n;
+    m_moneyCode = code;
+    setValue(kMoneyBox, n);
+    if (changed)
+        renderAmount();
+}
+
+AmountCommit BillDocument::commitAmount(const QString &entryText)
+{
+    AmountCommit result;
+    const QString text = normalizeDigits(entryText);
+    const AmountValue v = readAmount(text);
+    if (v.error != AmountError::None) {
+        result.error = v.error;
+        result.message = v.error == AmountError::NotNumber && !m_kind.amountNotNumberMessage.isEmpty()
+                             ? m_kind.amountNotNumberMessage
+                             : amountErrorMessage(v.error);
+        if (m_kind.amountStyle == AmountStyle::Draft) {
+            // A refused amount leaves no amount on the draft at all.
+            clearAmount();
+        } else {
+            // The bill keeps its amount; the refused text does not linger in
+            // the entry, where a save would store it.
+            setValue(kEntry, m_committedEntry);
+            showAmountValue(m_amount);
+        }
+        return result;
+    }
+    result.rounded = v.rounded;
+    m_amount = v.value;
+    if (v.value == 0)
+        setValue(kEntry, QString());
+    else if (v.rounded || text != entryText)
+        setValue(kEntry, v.rounded ? shortAmountText(v.value) : text);
+    m_committedEntry = value(kEntry);
+    if (m_amount == 0 && m_kind.amountStyle == AmountStyle::Draft) {
+        clearAmount();
+        return result;
+    }
+    int overflow = 0;
+    if (m_amount > 0)
+        spreadOverCells(m_amount, m_moneyCode, isChecked(QStringLiteral("cfgNoPrtSheep")), &overflow);
+    result.overflowDigits = overflow;
+    showAmountValue(m_amount);
+    return result;
+}
+
+void BillDocument::renderAmount()
+{
+    if (m_kind.amountStyle == AmountStyle::None)
+        return;
+    if (m_amount == 0 && m_kind.amountStyle == AmountStyle::Draft) {
+        clearAmount();
+        return;
+    }
+    showAmountValue(m_amount);
+}
+
+void BillDocument::clearAmount()
+{
+    m_amount = 0;
+    m_committedEntry.clear();
+    setValue(kEntry, QString());
+    setValue(QStringLiteral("zdJEDX"), QString());
+    for (const QString &n : amountCellNames())
+        setValue(n, QString());
+    setValue(QStringLiteral("cgJEXX"), QString());
+    setValue(QStringLiteral("zdJEXX"), QString());
+}
+
+void BillDocument::showAmountValue(double amount)
+{
+    const QString code = m_moneyCode;
+    const bool noCode = isChecked(QStringLiteral("cfgNoPrtSheep"));
+    const QStringList &faceCells = amountCellNames();
+    auto writeCells = [&] {
+        const QStringList cells = amount > 0 ? spreadOverCells(amount, code, noCode) : QStringList();
+        for (int i = 0; i < faceCells.size(); ++i)
+            setValue(faceCells.at(i), i < cells.size() ? cells.at(i) : QString());
+        if (!(amount > 0)) {
+            setValue(QStringLiteral("cgJEXX"), QString());
+            setValue(QStringLiteral("zdJEXX"), QString());
+        }
+    };
+    auto copyCellsToStub = [&] {
+        const QStringList &stubs = SlipKindParts::stubCellNames();
+        for (int i = 0; i < faceCells.size(); ++i)
+            setValue(stubs.at(i), value(faceCells.at(i)));
+    };
+    // The capitals of the slips: money name + capitals; "人民币" only when asked.
+    auto slipCapitals = [&] {
+        writeCells();
+        if (amount == 0) {
+            setValue(QStringLiteral("zdJEDX"), QString());
+            return;
+        }
+        AmountOptions options;
+        options.capitalsWithName = true;
+        options.rmbInCapitals = isChecked(QStringLiteral("cfgJEDXRMBChecked"));
+        options.noCodeInCells = noCode;
+        setValue(QStringLiteral("zdJEDX"), ::renderAmount(amount, m_moneyName, code, options).capitals);
+    };
+
+    switch (m_kind.amountStyle) {
+    case AmountStyle::None:
+        return;
+    case AmountStyle::Cheque: {
+        if (amount == 0) {
+            setValue(QStringLiteral("zdJEDX"), QString());
+            writeCells();
+            return;
+        }
+        AmountOptions options;
+        options.figuresWithCode = isChecked(QStringLiteral("cfgJEXXWithMoneyCode"));
+        options.capitalsWithName = isChecked(QStringLiteral("cfgJEDXWithMoneyName"));
+        options.rmbInCapitals = isChecked(QStringLiteral("cfgJEDXRMBChecked"));
+        options.noCodeInCells = noCode;
+        const AmountRendering r = ::renderAmount(amount, m_moneyName, code, options);
+        setValue(QStringLiteral("zdJEXX"), r.figures);
+        setValue(QStringLiteral("cgJEXX"), r.figures);
+        writeCells();
+        setValue(QStringLiteral("zdJEDX"), r.capitals);
+        return;
+    }
+    case AmountStyle::Draft: {
+        setValue(QStringLiteral("zdJEXX"), formatAmount(false, amount));
+        QString capitals = getChineseAmount(amount);
+        if (m_moneyName != AmountText::Rmb)
+            capitals = m_moneyName + capitals;
+        if (isChecked(QStringLiteral("cfgJEDXYuan")))
+            capitals.replace(u'元', u'圆');
+        writeCells();
+        // Kept as the paper forms have it: with this box ticked a draft in
+        // another currency reads "人民币" + its currency name + the capitals.
+        if (isChecked(QStringLiteral("cfgJEDXRMBChecked")) && !capitals.isEmpty()
+            && !capitals.startsWith(AmountText::Rmb))
+            capitals.prepend(AmountText::Rmb);
+        setValue(QStringLiteral("zdJEDX"), capitals);
+        return;
+    }
+    case AmountStyle::DepositSlip: {
+        slipCapitals();
+        const QString figures = amount == 0 ? QStringLiteral("0.00") : code + formatAmount(true, amount);
+        setValue(QStringLiteral("zdJEXX"), figures);
+        setValue(QStringLiteral("cgJEXX"), figures);
+        copyCellsToStub();
+        return;
+    }
+    case AmountStyle::WireTransfer: {
+        slipCapitals();
+        const QString figures = amount == 0 ? QString() : formatAmount(false, amount);
+        setValue(QStringLiteral("zdJEXX"), figures);
+        setValue(QStringLiteral("cgJEXX"), figures.isEmpty() ? QString() : code + figures);
+        copyCellsToStub();
+        return;
+    }
+    case AmountStyle::CashSlip:
+        slipCapitals();
+        setValue(QStringLiteral("zdJEXX"), amount == 0 ? QString() : code + formatAmount(true, amount));
+        if (amount != 0)
+            setValue(QStringLiteral("zdMoney"), m_moneyName);
+        return;
+    case AmountStyle::CustomBill: {
+        slipCapitals();
+        setValue(QStringLiteral("zdJEXX"), amount == 0 ? QString() : formatAmount(false, amount));
+        // Nine integer places and two decimals, leading places as "零".
+        const QString digits = amount == 0 ? QString() : getChineseAmountDigits(amount, 9, QStringLiteral(".00"));
+        const QStringList &cells = SlipKindParts::capitalCellNames();
+        for (int i = 0; i < cells.size(); ++i)
+            setValue(cells.at(i), digits.size() == cells.size() ? QString(digits.at(i)) : QString());
+        return;
+    }
+    }
+}
+
+// ================================================================ date
+
+void BillDocument::setIssueDate(const QDate &date)
+{
+    if (!date.isValid())
+        return;
+    setValue(kDatePicker, date.toString(QStringLiteral("yyyy-MM-dd")));
+    if (date == m_issueDate)
+        renderDate();
+}
+
+void BillDocument::renderDate()
+{
+    if (m_kind.dateStyle == DateStyle::None || !m_issueDate.isValid())
+        return;
+    const DateRendering d = ::renderDate(m_issueDate, isChecked(QStringLiteral("cfgDateChinese")));
+    QString year = d.year;
+    if (m_kind.dateStyle != DateStyle::Cheque && isChecked(QStringLiteral("cfgMiniYear"))
+        && !isChecked(QStringLiteral("cfgDateChinese")))
+        year = year.mid(2, 2);
+    setValue(QStringLiteral("zdNian"), year);
+    setValue(QStringLiteral("zdYue"), d.month);
+    setValue(QStringLiteral("zdRi"), d.day);
+    switch (m_kind.dateStyle) {
+    case DateStyle::DepositSlip:
+        // The stub repeats the face as shown (the kind's stub copies).
+        break;
+    case DateStyle::WireTransfer:
+        setValue(QStringLiteral("cgNian"), m_issueDate.toString(QStringLiteral("yyyy")));
+        setValue(QStringLiteral("cgYue"), m_issueDate.toString(QStringLiteral("MM")));
+        setValue(QStringLiteral("cgRi"), m_issueDate.toString(QStringLiteral("dd")));
+        setValue(QStringLiteral("cgNianYueRi"), m_issueDate.toString(QStringLiteral("yyyy")) + QStringLiteral("年")
+                                                    + m_issueDate.toString(QStringLiteral("MM")) + QStringLiteral("月")
+                                                    + m_issueDate.toString(QStringLiteral("dd")) + QStringLiteral("日"));
+        break;
+    default:
+        setValue(QStringLiteral("cgNian"), d.stubYear);
+        setValue(QStringLiteral("cgYue"), d.stubMonth);
+        setValue(QStringLiteral("cgRi"), d.stubDay);
+        break;
+    }
+    setValue(QStringLiteral("zdNianYueRi"), d.full);
+}
+
+// ================================================================ rows
+
+QList<QPair<QString, QVariant>> BillDocument::toRow(QStringList *problems) const
+{
+    QList<QPair<QString, QVariant>> values;
+    for (const BillColumn &c : m_kind.columns) {
+        if (c.onlyWhenVisible && (!has(c.control) || isHidden(c.control)))
+            continue;
+        QString v;
+        switch (c.transform) {
+        case ColumnTransform::Text:
+        case ColumnTransform::Money:
+        case ColumnTransform::Amount:
+            v = value(c.control);
+            break;
+        case ColumnTransform::TemplateName:
+            v = m_template.lastName;
+            break;
+        case ColumnTransform::OptionTitles:
+            v = optionTitles();
+            break;
+        case ColumnTransform::Date:
+            if (m_issueDate.isValid())
+                v = QDateTime(m_issueDate, QTime(0, 0)).toString(kDateStored);
+            break;
+        case ColumnTransform::Payee:
+            v = value(c.control);
+            if (v == m_kind.payeePrompt)
+                v.clear();
+            break;
+        case ColumnTransform::Status:
+            if (!m_kind.writesStatus)
+                continue;
+            v = BillStatus::Used;
+            break;
+        case ColumnTransform::Custom:
+            if (c.column == QStringLiteral("到期日期")) {
+                QString error;
+                v = DueDate::forStore(value(c.control), &error);
+                // The rest of the bill is saved either way; a stale due date
+                // from an earlier save must not stay behind.
+                if (!error.isEmpty() && problems)
+                    *problems << QStringLiteral("到期日期保存失败,可能影响到期提醒,") + error;
+                break;
+            }
+            continue;
+        }
+        values.append({c.column, v});
+    }
+    return values;
+}
+
+QStringList BillDocument::fromRow(const BillRow &row, const std::function<QString(const QString &)> &moneyCodeOf)
+{
+    QStringList messages;
+    for (const BillColumn &c : m_kind.columns) {
+        const QString v = row.value(c.column);
+        switch (c.transform) {
+        case ColumnTransform::TemplateName:
+        case ColumnTransform::Status:
+        case ColumnTransform::Custom:
+            break;
+        case ColumnTransform::OptionTitles:
+            setOptionTitles(v);
+            break;
+        case ColumnTransform::Money: {
+            const QString name = v.isEmpty() ? AmountText::Rmb : v;
+            setMoney(name, moneyCodeOf ? moneyCodeOf(name) : m_moneyCode);
+            break;
+        }
+        case ColumnTransform::Amount: {
+            setValue(kEntry, v);
+            const AmountCommit commit = commitAmount(v);
+            if (!commit.message.isEmpty())
+                messages << commit.message;
+            break;
+        }
+        case ColumnTransform::Date: {
+            const QDate d = dateFromStored(v);
+            if (d.isValid())
+                setIssueDate(d);
+            else
+                renderDate();
+            break;
+        }
+        case ColumnTransform::Payee:
+        case ColumnTransform::Text:
+            setValue(c.control, v);
+            break;
+        }
+    }
+    return messages;
+}
+
+// ================================================================ printing
+
+BillControl BillDocument::findControl(const QString &itemName) const
+{
+    BillControl c;
+    const Item *i = find(itemName);
+    if (!i)
+        return c;
+    c.kind = i->type;
+    c.visible = !isHidden(itemName);
+    c.checked = i->checked;
+    c.text = i->text;
+    c.className = i->className;
+    // The payee's prompt is no payee.
+    if (!m_kind.payeePrompt.isEmpty() && i->text == m_kind.payeePrompt
+        && itemName.compare(QLatin1String("zdInComp"), Qt::CaseInsensitive) == 0)
+        c.text.clear();
+    return c;
+}

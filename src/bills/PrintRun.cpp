@@ -1,0 +1,62 @@
+#include "bills/PrintRun.h"
+
+#include "bills/BillDocument.h"
+#include "db/Database.h"
+
+QStringList PrintReport::texts() const
+{
+    QStringList out;
+    for (const PrintMessage &m : messages)
+        out << m.text;
+    return out;
+}
+
+BillPrintJob printJobFor(const BillDocument &bill)
+{
+    BillPrintJob job;
+    job.templateId = bill.templateSettings().templateId;
+    job.kindName = bill.kind().kindName;
+    job.moneyCode = bill.moneyCode();
+    job.outBankByOptions = bill.kind().outBankByOptions;
+    job.cellWidthDefaultTenthMm = bill.kind().cellWidthDefaultTenthMm;
+    return job;
+}
+
+PrintReport PrintRun::print(const QList<const BillDocument *> &bills, PrintPrepareRequest request, int copies,
+                            int maxCopies)
+{
+    PrintReport report;
+    if (request.templateId <= 0 && !bills.isEmpty())
+        request.templateId = bills.first()->templateSettings().templateId;
+    const auto finish = [&] {
+        report.messages += m_engine.takeMessages();
+        return report;
+    };
+    if (bills.isEmpty() || !m_engine.PrintPrepare(m_device, request))
+        return finish();
+    m_engine.PrinterTransBegin(m_device, bills.size() == 1 ? copies : 1, maxCopies);
+    for (const BillDocument *bill : bills) {
+        if (!m_engine.context().confirmed)
+            return finish(); // the printer failed and was aborted
+        if (report.pages > 0)
+            m_engine.NewCheckPage(m_device);
+        try {
+            BillPrintJob job = printJobFor(*bill);
+            if (job.templateId <= 0)
+                job.templateId = request.templateId;
+            m_engine.SendCheckToPrinter(m_device, job, *bill);
+        } catch (const DbError &e) {
+            m_engine.AbortPrint(m_device);
+            report.messages.append({QStringLiteral("读取打印项目失败：") + e.message(), QStringLiteral("错误"), true});
+            return finish();
+        }
+        if (!m_engine.context().confirmed)
+            return finish();
+        ++report.pages;
+    }
+    m_engine.PrinterTransEnd(m_device);
+    report.printed = !m_engine.printerFailedSincePrepare();
+    if (!report.printed)
+        report.pages = 0;
+    return finish();
+}

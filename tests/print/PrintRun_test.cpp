@@ -1,0 +1,72 @@
+#include "PrintFixture.h"
+
+#include "bills/BillDocument.h"
+#include "bills/PrintRun.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class PrintRunFixture : public PrintFixture {
+protected:
+    std::unique_ptr<BillDocument> cheque(const QString &payee)
+    {
+        auto doc = std::make_unique<BillDocument>(chequeKind());
+        TemplateSettings t;
+        t.templateId = TemplateId; // no layout read: every item shows
+        doc->applyTemplate(t);
+        doc->setValue("zdInComp", payee);
+        return doc;
+    }
+};
+
+TEST_F(PrintRunFixture, BillsPrintAsOneDocumentAndTheReportSaysSo)
+{
+    addItem({"zdInComp", 100, 100});
+    const auto a = cheque("甲公司"), b = cheque("乙公司"), c = cheque("丙公司");
+    RecordingDevice device;
+    const PrintReport report = PrintRun(engine, device).print({a.get(), b.get(), c.get()}, request());
+    EXPECT_TRUE(report.printed);
+    EXPECT_TRUE(report.clean());
+    EXPECT_EQ(report.pages, 3);
+    EXPECT_EQ(device.documentsEnded, 1);
+    EXPECT_EQ(device.pagesInLastDocument, 3);
+    EXPECT_EQ(device.textStrings(), QStringList({"甲公司", "乙公司", "丙公司"}));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(PrintRunFixture, FailuresAtEveryStepReachTheReport)
+{
+    addItem({"zdInComp", 100, 100});
+    const auto bill = cheque("甲公司");
+    struct Case {
+        const char *what;
+        QStringList failOn;
+        bool printersInstalled;
+        QStringList messages;
+    };
+    const QString failed = QStringLiteral("打印出错，请检查打印机是否可用！");
+    const std::vector<Case> cases = {
+        {"no printer", {}, false, {"你需要安装打印机才能打印！"}},
+        {"begin refused", {"begin"}, true, {failed}},
+        {"text refused", {"text"}, true, {"打印ZDINCOMP出现错误！"}},
+        // The end of the document is where a spooler reports a full disk.
+        {"end refused", {"end"}, true, {failed}},
+    };
+    for (const Case &c : cases) {
+        RecordingDevice device;
+        device.failOn = c.failOn;
+        PrintPrepareRequest r = request();
+        r.printersInstalled = c.printersInstalled;
+        const PrintReport report = PrintRun(engine, device).print({bill.get()}, r);
+        EXPECT_EQ(report.texts(), c.messages) << c.what;
+        EXPECT_FALSE(report.clean()) << c.what;
+        if (c.failOn != QStringList{"text"}) {
+            EXPECT_FALSE(report.printed) << c.what;
+        }
+    }
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+} // namespace

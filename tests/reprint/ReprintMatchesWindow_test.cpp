@@ -1,0 +1,175 @@
+// A stored bill reprinted from the command line puts on paper exactly what
+// its bill window printed: the same texts at the same device positions,
+// with the template's remembered options (capital dates, "人民币" in the
+// capitals) and the items its layout hides.
+
+#include "app/AppServices.h"
+#include "bills/BillKind.h"
+#include "bills/CurrentPrinter.h"
+#include "bills/PrinterDevice.h"
+#include "bills/ui/CheckCDHP.h"
+#include "bills/ui/CheckDEF.h"
+#include "bills/ui/CheckDHD.h"
+#include "bills/ui/CheckJKD.h"
+#include "bills/ui/CheckJZD.h"
+#include "bills/ui/CheckZP.h"
+#include "db/Database.h"
+#include "printer/PrintCommand.h"
+#include "refdata/DAOPerson.h"
+#include "support/TestRunDir.h"
+#include "templates/CheckTypeCatalog.h"
+#include "templates/TemplateRepository.h"
+#include "text/Prompt.h"
+
+#include <QCheckBox>
+#include <QTextStream>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The system's printers for the command line: one recorder.
+class RecorderSystem : public PrinterSystem {
+public:
+    explicit RecorderSystem(RecordingDevice &target) : m_target(target) {}
+    QStringList printerNames() override { return {QStringLiteral("Recorder")}; }
+    QString defaultPrinterName() override { return QStringLiteral("Recorder"); }
+    std::unique_ptr<PrinterDevice> openPrinter(const QString &) override
+    {
+        return std::make_unique<RecordingDevice>(&m_target);
+    }
+    PrinterSetupResult runSetupDialog(PrinterDevice &) override { return PrinterSetupResult::Confirmed; }
+
+private:
+    RecordingDevice &m_target;
+};
+
+struct KindCase {
+    const char *code;
+    std::function<std::unique_ptr<TfmCheckForm>(AppServices &, BillFormHooks)> make;
+    // Options the template remembers for this case.
+    QList<QPair<QString, QString>> remembered;
+};
+
+template <class W>
+std::function<std::unique_ptr<TfmCheckForm>(AppServices &, BillFormHooks)> window()
+{
+    return [](AppServices &a, BillFormHooks h) { return std::make_unique<W>(a, std::move(h)); };
+}
+
+const QList<QPair<QString, QString>> kCapitalDateNoRmb = {{"cfgDateChinese", "1"}, {"cfgJEDXRMBChecked", "0"}};
+
+const std::vector<KindCase> &kindCases()
+{
+    static const std::vector<KindCase> cases = {
+        {"zp", window<TfmCheckZP>(), kCapitalDateNoRmb},
+        {"zp", window<TfmCheckZP>(), {{"cfgJEDXRMBChecked", "1"}, {"cfgJEDXWithMoneyName", "0"}}},
+        {"cdhp", window<TfmCheckCDHP>(), kCapitalDateNoRmb},
+        {"cdhp", window<TfmCheckCDHP>(), {{"cfgJEDXRMBChecked", "1"}, {"cfgJEDXYuan", "1"}}},
+        {"jzd", window<TfmCheckJZD>(), kCapitalDateNoRmb},
+        {"jzd", window<TfmCheckJZD>(), {{"cfgMiniYear", "1"}, {"cfgJEDXRMBChecked", "1"}}},
+        {"dhd", window<TfmCheckDHD>(), kCapitalDateNoRmb},
+        {"dhd", window<TfmCheckDHD>(), {{"cfgMiniYear", "1"}}},
+        {"jkd", window<TfmCheckJKD>(), kCapitalDateNoRmb},
+        {"def", window<TfmCheckDef>(), kCapitalDateNoRmb},
+    };
+    return cases;
+}
+
+QStringList placed(const RecordingDevice &d)
+{
+    QStringList out;
+    for (const RecordingDevice::TextOut &t : d.texts)
+        out << QStringLiteral("%1 %2 %3 %4").arg(t.x).arg(t.y).arg(t.text, QStringLiteral("%1 %2pt").arg(t.font.family).arg(t.font.pointSize));
+    return out;
+}
+
+class ReprintMatchesWindow : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReprintMatchesWindow, StoredBillPrintsTheWindowsPage)
+{
+    const KindCase &c = kindCases().at(size_t(GetParam()));
+    const BillKind &kind = *billKindByName(QLatin1String(c.code));
+    SCOPED_TRACE(c.code);
+
+    TestRunDir run;
+    ASSERT_TRUE(run.isValid());
+    AppServices services(run.runPath());
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+    DbConnection &db = services.db();
+
+    const int templateId = services.catalog().loadDefaultCheckTypeId(kind.kindName);
+    ASSERT_GT(templateId, 0);
+    TemplateRepository repo(db);
+    for (const auto &o : c.remembered)
+        repo.setConfig(templateId, o.first, o.second);
+    // The remark is laid out but hidden on this template: neither prints it.
+    db.exec(QStringLiteral("update ckControl set NeedShow=0 where CheckTypeID=:id and ucase(CtlName)='ZDREMARK'"),
+            {{QStringLiteral("id"), templateId}});
+    services.config().buildCheckIniFile(templateId);
+
+    RecordingDevice onWindow;
+    BillFormHooks hooks;
+    hooks.today = [] { return QDate(2026, 3, 5); };
+    hooks.printerNames = [] { return QStringList{QStringLiteral("Recorder")}; };
+    hooks.printerDevice = [&onWindow]() -> PrinterDevice & { return onWindow; };
+    hooks.pickPerson = [](const QString &, const QString &) { return std::unique_ptr<TPerson>(); };
+    hooks.runCommand = [](const QString &) {};
+    std::unique_ptr<TfmCheckForm> form = c.make(services, hooks);
+    ASSERT_TRUE(form->openForm());
+
+    for (const auto &[item, text] : QList<QPair<QString, QString>>{
+             {"zdOutComp", "甲方贸易有限公司"}, {"zdOutBankAcct", "6222000011112222"}, {"zdOutBank", "工行朝阳支行"},
+             {"zdInComp", "乙方科技有限公司"}, {"zdInBankAcct", "955880001"}, {"zdInBank", "建行海淀支行"},
+             {"zdYT", "货款"}, {"zdRemark", "不该出现的备注"}, {"zdPJBH", "No.000123"}, {"zdDef1", "自定义一"}})
+        if (form->control(item))
+            form->setControlText(item, text);
+    form->enterAmount(QStringLiteral("1234.57"));
+    if (auto *box = qobject_cast<QCheckBox *>(form->control(QStringLiteral("DEFCHECK0"))))
+        box->setChecked(true);
+
+    ASSERT_TRUE(form->btPrint1Click());
+    ASSERT_TRUE(form->save());
+    const qint64 billId = form->saveState().billId();
+    ASSERT_GT(billId, 0);
+    ASSERT_FALSE(onWindow.texts.isEmpty());
+
+    RecordingDevice fromCommandLine;
+    RecorderSystem printers(fromCommandLine);
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    const int code = PrintCommand::run({QStringLiteral("--kind"), QLatin1String(c.code), QStringLiteral("--bill"),
+                                        QString::number(billId), QStringLiteral("--printer"), QStringLiteral("Recorder")},
+                                       run.runPath(), &printers, out, err);
+    err.flush();
+    ASSERT_EQ(code, PrintCommand::kOk) << qPrintable(errText);
+
+    EXPECT_EQ(placed(fromCommandLine), placed(onWindow));
+    EXPECT_EQ(fromCommandLine.lastDocumentOrientation, onWindow.lastDocumentOrientation);
+
+    // What the options mean on paper, so that both cannot be wrong alike.
+    const QString all = onWindow.textStrings().join(u'|');
+    EXPECT_FALSE(all.contains(QStringLiteral("不该出现的备注")));
+    for (const auto &o : c.remembered) {
+        const bool on = o.second == QLatin1String("1");
+        if (o.first == QLatin1String("cfgDateChinese") && on) {
+            EXPECT_TRUE(all.contains(QStringLiteral("贰零贰陆"))) << qPrintable(all);
+        } else if (o.first == QLatin1String("cfgJEDXRMBChecked") && !on) {
+            EXPECT_FALSE(all.contains(QStringLiteral("人民币壹仟"))) << qPrintable(all);
+        } else if (o.first == QLatin1String("cfgJEDXYuan") && on) {
+            EXPECT_TRUE(all.contains(QStringLiteral("人民币壹仟贰佰叁拾肆圆伍角柒分"))) << qPrintable(all);
+        } else if (o.first == QLatin1String("cfgMiniYear") && on) {
+            EXPECT_TRUE(onWindow.textStrings().contains(QStringLiteral("26"))) << qPrintable(all);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBankKind, ReprintMatchesWindow, ::testing::Range(0, int(kindCases().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(kindCases().at(size_t(info.param)).code) + "_"
+                                    + std::to_string(info.param);
+                         });
+
+} // namespace
