@@ -1,6 +1,9 @@
 #include "app/ConfigStore.h"
 
 #include "templates/CheckTypeCatalog.h"
+#include "templates/TemplateRepository.h"
+
+#include <QFile>
 
 #include "app/IniFile.h"
 #include "db/Database.h"
@@ -13,10 +16,19 @@ namespace {
 const QString kCheckConfig = QStringLiteral("CheckConfig");
 } // namespace
 
-ConfigStore::ConfigStore(DbConnection &db, const QString &runPath) : m_db(db), m_runPath(runPath) {}
+ConfigStore::ConfigStore(DbConnection &db, const QString &runPath) : m_db(db), m_runPath(runPath)
+{
+    // A template that changed has a stale layout cache: the next opening
+    // builds it afresh from the tables.
+    m_templateWatch = QObject::connect(&TemplateChanges::instance(), &TemplateChanges::changed, [this](int id) {
+        if (id > 0)
+            QFile::remove(checkIniPath(id));
+    });
+}
 
 ConfigStore::~ConfigStore()
 {
+    QObject::disconnect(m_templateWatch);
     // The main window releases the store on close: keep what was written.
     if (m_userIni && m_userIni->isModified())
         m_userIni->updateFile();
@@ -85,21 +97,8 @@ QString ConfigStore::getDMValueByName(const QString &name, int templateId)
 bool ConfigStore::setCheckConfigByName(int templateId, const QString &name, const QString &value)
 {
     try {
-        const SqlParams key{{QStringLiteral("id"), templateId}, {QStringLiteral("name"), name.toUpper()}};
         // The first row of that name (any letter case) holds the setting.
-        const DbQuery row = m_db.query(
-            QStringLiteral("select rowid from DMTable where CheckTypeID=:id and ucase(DMName)=:name "
-                           "order by rowid limit 1"),
-            key);
-        if (row.isEmpty()) {
-            m_db.exec(QStringLiteral("insert into DMTable (CheckTypeID,DMName,DMValue) values(:id,:name,:value)"),
-                      {{QStringLiteral("id"), templateId},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("value"), value}});
-        } else {
-            m_db.exec(QStringLiteral("update DMTable set DMValue=:value where rowid=:row"),
-                      {{QStringLiteral("value"), value}, {QStringLiteral("row"), row.value(0)}});
-        }
+        TemplateRepository(m_db).setConfig(templateId, name, value);
         return true;
     } catch (const DbError &e) {
         alert(name + QStringLiteral("设置模板参数错误:") + e.message(), QStringLiteral("错误"), false,
@@ -173,9 +172,7 @@ void ConfigStore::buildCheckIniFile(int templateId)
         // A failed build leaves the previous file as it was.
         if (!ini.updateFile())
             return;
-        m_db.exec(QStringLiteral("update CKTypeTable set IniFile=:file where CheckTypeId=:id"),
-                  {{QStringLiteral("file"), QString::number(templateId) + QStringLiteral(".ini")},
-                   {QStringLiteral("id"), templateId}});
+        TemplateRepository(m_db).setIniFile(templateId, QString::number(templateId) + QStringLiteral(".ini"));
     } catch (const DbError &) {
     }
 }

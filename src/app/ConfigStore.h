@@ -4,6 +4,7 @@
 // (DMTable rows "cfg..."), the user INI "Config.ini", the per-template check
 // INI cache under Temp/CheckIni/, and "Debug.ini".
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -72,6 +73,7 @@ public:
     const QString &runPath() const { return m_runPath; }
 
 private:
+    QMetaObject::Connection m_templateWatch;
     QString templateKindName(int templateId);
     void ensureCheckIniFolder() const;
 

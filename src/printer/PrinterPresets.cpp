@@ -2,6 +2,7 @@
 
 #include "app/IniFile.h"
 #include "db/Database.h"
+#include "templates/TemplateRepository.h"
 
 #include <QFile>
 
@@ -101,13 +102,7 @@ ApplyCheck checkApply(const QString &model, const QString &printer, const QStrin
 
 int applyToAllTemplates(DbConnection &db, int xMoveTenthMm, int yMoveTenthMm, const QString &hvPrint)
 {
-    DbTransaction tx(db);
     // Every template on purpose, hidden ones included: the printer is the
     // same for all of them.
-    const int rows = db.exec(QStringLiteral("update CKTypeTable set XMove=:xmove, YMove=:ymove, HVPrint=:hv"),
-                             {{QStringLiteral("xmove"), xMoveTenthMm},
-                              {QStringLiteral("ymove"), yMoveTenthMm},
-                              {QStringLiteral("hv"), hvPrint.toInt()}});
-    tx.commit();
-    return rows;
+    return TemplateRepository(db).setOffsetOfAll(xMoveTenthMm, yMoveTenthMm, hvPrint.toInt());
 }

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
+#include "templates/TemplateRepository.h"
 
 #include <cstdlib>
 
@@ -83,27 +84,19 @@ std::optional<OffsetTemplate> TemplateOffset::loadByTypeName(const QString &type
 TemplateOffset::SaveResult TemplateOffset::save(int checkTypeId, const OffsetValues &v)
 {
     using namespace OffsetRange;
-    SqlParams params{
-        {QStringLiteral("x"), offsetFieldValue(QString::number(v.xMoveTenthMm), kMoveMinTenthMm, kMoveMaxTenthMm)},
-        {QStringLiteral("y"), offsetFieldValue(QString::number(v.yMoveTenthMm), kMoveMinTenthMm, kMoveMaxTenthMm)},
-        {QStringLiteral("th"), offsetFieldValue(QString::number(v.tHeightPx), kScreenMinHeightPx, kScreenMaxHeightPx)},
-        {QStringLiteral("tw"), offsetFieldValue(QString::number(v.tWidthPx), kScreenMinWidthPx, kScreenMaxWidthPx)},
-        {QStringLiteral("hv"), v.landscape ? 1 : 0},
-        {QStringLiteral("id"), checkTypeId},
-    };
-    QString sql = QStringLiteral("update CKTypeTable set XMove=:x, YMove=:y, THeight=:th, TWidth=:tw, HVPrint=:hv");
-    if (hasPaperColumns()) {
-        sql += QStringLiteral(", PWidth=:pw, PHeight=:ph");
-        params.append({QStringLiteral("pw"), offsetFieldValue(QString::number(v.pWidthTenthMm),
-                                                              PaperRange::kMinWidthTenthMm,
-                                                              PaperRange::kMaxWidthTenthMm)});
-        params.append({QStringLiteral("ph"), offsetFieldValue(QString::number(v.pHeightTenthMm),
-                                                              PaperRange::kMinHeightTenthMm,
-                                                              PaperRange::kMaxHeightTenthMm)});
-    }
-    sql += QStringLiteral(" where CheckTypeID=:id");
+    TemplateRepository::Placement p;
+    p.xMoveTenthMm = offsetFieldValue(QString::number(v.xMoveTenthMm), kMoveMinTenthMm, kMoveMaxTenthMm);
+    p.yMoveTenthMm = offsetFieldValue(QString::number(v.yMoveTenthMm), kMoveMinTenthMm, kMoveMaxTenthMm);
+    p.tHeightPx = offsetFieldValue(QString::number(v.tHeightPx), kScreenMinHeightPx, kScreenMaxHeightPx);
+    p.tWidthPx = offsetFieldValue(QString::number(v.tWidthPx), kScreenMinWidthPx, kScreenMaxWidthPx);
+    p.landscape = v.landscape;
     try {
-        const int rows = m_db.exec(sql, params);
+        p.withPaper = hasPaperColumns();
+        p.pWidthTenthMm = offsetFieldValue(QString::number(v.pWidthTenthMm), PaperRange::kMinWidthTenthMm,
+                                           PaperRange::kMaxWidthTenthMm);
+        p.pHeightTenthMm = offsetFieldValue(QString::number(v.pHeightTenthMm), PaperRange::kMinHeightTenthMm,
+                                            PaperRange::kMaxHeightTenthMm);
+        const int rows = TemplateRepository(m_db).setPlacement(checkTypeId, p);
         if (rows < 0)
             return SaveResult::Failed;
         return rows > 0 ? SaveResult::Changed : SaveResult::Unchanged;

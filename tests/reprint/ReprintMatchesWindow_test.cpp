@@ -22,6 +22,7 @@
 #include "text/Prompt.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
@@ -171,5 +172,37 @@ INSTANTIATE_TEST_SUITE_P(EveryBankKind, ReprintMatchesWindow, ::testing::Range(0
                              return std::string(kindCases().at(size_t(info.param)).code) + "_"
                                     + std::to_string(info.param);
                          });
+
+} // namespace
+
+namespace {
+
+// A template written elsewhere (another window, the designer, the offset
+// window) reaches the bill window that shows it without a restart.
+TEST(TemplateChangesReachWindows, OpenWindowTakesTheChangedSettings)
+{
+    TestRunDir run;
+    ASSERT_TRUE(run.isValid());
+    AppServices services(run.runPath());
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+    BillFormHooks hooks;
+    hooks.today = [] { return QDate(2026, 3, 5); };
+    hooks.runCommand = [](const QString &) {};
+    TfmCheckZP form(services, hooks);
+    ASSERT_TRUE(form.openForm());
+    form.btSaveCheckClick(); // a stored bill: its saved flag must survive the reload
+    TemplateRepository(services.db()).setConfig(form.formTemplateId(), QStringLiteral("cfgDateChinese"),
+                                                QStringLiteral("0"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.controlText(QStringLiteral("zdNian")), QStringLiteral("2026"));
+
+    TemplateRepository(services.db()).setConfig(form.formTemplateId(), QStringLiteral("cfgDateChinese"),
+                                                QStringLiteral("1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.controlText(QStringLiteral("zdNian")), QStringLiteral("贰零贰陆"));
+    EXPECT_TRUE(form.isChecked(QStringLiteral("cfgDateChinese")));
+    EXPECT_TRUE(form.saveState().saved());
+}
 
 } // namespace

@@ -124,6 +124,22 @@ TfmCheckForm::TfmCheckForm(AppServices &services, const BillKind &kind, BillForm
     setObjectName(kind.windowName);
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_doc = std::make_unique<BillDocument>(kind);
+    // A change to the template on screen (design, offsets, remembered
+    // options, another window) reloads it once the change is done.
+    connect(&TemplateChanges::instance(), &TemplateChanges::changed, this, [this](int id) {
+        if (id > 0 && id == m_formTemplateId && m_loadedTemplateId == id && !m_reloadPending) {
+            m_reloadPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_reloadPending = false;
+                if (m_loadedTemplateId != m_formTemplateId)
+                    return;
+                // A template change is no edit of the bill.
+                const BillSaveState state = m_state;
+                reloadTemplate();
+                m_state = state;
+            });
+        }
+    });
     m_engine = std::make_unique<PrintEngine>(services.db(), &services.config());
     m_store = std::make_unique<BillStore>(services.db(), kind);
     setAutoFillBackground(true);

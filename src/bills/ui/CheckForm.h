@@ -312,6 +312,7 @@ private:
     bool m_toolbarBottom = false;
     bool m_shownOnce = false;
     bool m_committing = false;
+    bool m_reloadPending = false;
     QString m_titleNote;
     QList<QCheckBox *> m_optionBoxes;
 
