@@ -28,31 +28,62 @@ bool canCreateFileIn(const QString &folder)
     return probe.open();
 }
 
+// Copies one file when to does not exist yet. The copy is written under a
+// temporary name beside to and renamed when complete, so an interrupted first
+// start never leaves a half-copied database; the rename does not replace a
+// file another start has put there meanwhile.
+void copyFileMissing(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isFile() || QFileInfo::exists(to))
+        return;
+    QFile src(from);
+    if (!src.open(QIODevice::ReadOnly))
+        return;
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QTemporaryFile tmp(to + QStringLiteral(".part-XXXXXX"));
+    if (!tmp.open())
+        return;
+    while (!src.atEnd()) {
+        const QByteArray chunk = src.read(1 << 20);
+        if (chunk.isEmpty() || tmp.write(chunk) != chunk.size())
+            return; // the temporary file goes with tmp
+    }
+    if (!tmp.flush())
+        return;
+    // Installed copies are read-only: the user's copy is not.
+    tmp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    tmp.close();
+    tmp.setAutoRemove(false);
+    if (!QFile::rename(tmp.fileName(), to)) // never replaces an existing file
+        QFile::remove(tmp.fileName());
+}
+
 // Copies every file below from into to, keeping what already exists in to.
 void copyTreeMissing(const QString &from, const QString &to)
 {
     if (!QFileInfo(from).isDir())
         return;
-    QDir().mkpath(to);
     QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString src = it.next();
-        const QString rel = QDir(from).relativeFilePath(src);
-        const QString dst = to + u'/' + rel;
-        if (QFileInfo::exists(dst))
-            continue;
-        QDir().mkpath(QFileInfo(dst).absolutePath());
-        if (QFile::copy(src, dst)) // installed copies are read-only: the user's copy is not
-            QFile(dst).setPermissions(QFile(dst).permissions() | QFile::WriteOwner);
+        copyFileMissing(src, to + u'/' + QDir(from).relativeFilePath(src));
     }
 }
 
-void copyFileMissing(const QString &from, const QString &to)
+// Fills the per-user folder from the shipped content while it has no database
+// (its first start, or a first start that was cut short). The database comes
+// last, so its presence means the rest is there too.
+QString seedPerUserFolder(const QString &shipped, const QString &perUserDir)
 {
-    if (!QFileInfo(from).isFile() || QFileInfo::exists(to))
-        return;
-    if (QFile::copy(from, to))
-        QFile(to).setPermissions(QFile(to).permissions() | QFile::WriteOwner);
+    const QString own = withSlash(perUserDir);
+    QDir().mkpath(own);
+    if (!QFileInfo::exists(own + QLatin1String(kDataDir) + QStringLiteral("EPData.ini"))) {
+        copyTreeMissing(shipped + QLatin1String(kImageDir), own + QLatin1String(kImageDir));
+        copyFileMissing(shipped + QStringLiteral("Config.ini"), own + QStringLiteral("Config.ini"));
+        copyFileMissing(shipped + QString::fromUtf8(kUserGuide), own + QString::fromUtf8(kUserGuide));
+        copyTreeMissing(shipped + QLatin1String(kDataDir), own + QLatin1String(kDataDir));
+    }
+    return own;
 }
 
 } // namespace
@@ -83,33 +114,43 @@ QString perUserFolder()
     return withSlash(base + QStringLiteral("/Veltra/Slipdeck"));
 }
 
+QString installedContentFolder(const QString &programDir)
+{
+    const QString content = QDir::cleanPath(withSlash(programDir) + QLatin1String(kInstalledContent));
+    return QFileInfo(content).isDir() ? withSlash(content) : QString();
+}
+
 QString resolve(const QString &programDir, const QString &perUserDir)
 {
+    // The installed tree is not even probed for writing.
+    const QString content = installedContentFolder(programDir);
+    if (!content.isEmpty())
+        return seedPerUserFolder(content, perUserDir);
     return resolve(programDir, perUserDir, isWritableFolder(programDir));
 }
 
 QString resolve(const QString &programDir, const QString &perUserDir, bool programDirWritable)
 {
-    const QString installed = withSlash(programDir);
+    const QString content = installedContentFolder(programDir);
+    if (!content.isEmpty())
+        return seedPerUserFolder(content, perUserDir);
     if (programDirWritable)
-        return installed;
-
-    const QString own = withSlash(perUserDir);
-    if (!QFileInfo(own).isDir()) {
-        // First start of an installed copy: take over what it ships.
-        QDir().mkpath(own);
-        copyTreeMissing(installed + QLatin1String(kDataDir), own + QLatin1String(kDataDir));
-        copyTreeMissing(installed + QLatin1String(kImageDir), own + QLatin1String(kImageDir));
-        copyFileMissing(installed + QStringLiteral("Config.ini"), own + QStringLiteral("Config.ini"));
-        copyFileMissing(installed + QString::fromUtf8(kUserGuide), own + QString::fromUtf8(kUserGuide));
-    }
-    return own;
+        return withSlash(programDir);
+    return seedPerUserFolder(withSlash(programDir), perUserDir);
 }
 
 QString getRunPath()
 {
     static const QString path = resolve(QFileInfo(programFile()).absolutePath(), perUserFolder());
     return path;
+}
+
+QString displayName(const QString &runPath)
+{
+    QString path = runPath;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return QDir::toNativeSeparators(path);
 }
 
 void ensureUserGuide(const QString &runPath)

@@ -2,7 +2,10 @@
 #include "app/PrinterChoice.h"
 #include "app/RunPath.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QFontInfo>
 #include <QProcess>
@@ -67,6 +70,85 @@ TEST(RunPath, InstalledCopySeedsPerUserFolder)
     RunPath::resolve(installed.path(), own, false);
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));
     EXPECT_EQ(db.readAll(), QByteArray("user's data"));
+}
+
+// Everything below root: path, type, size, mode and time of change.
+QStringList treeSnapshot(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    out << QString::number(QFileInfo(root).lastModified().toMSecsSinceEpoch());
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        out << QStringLiteral("%1 %2 %3 %4").arg(f.filePath()).arg(f.size()).arg(int(f.permissions()))
+                   .arg(f.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+// An installed copy (program file in <root>/usr/bin, content in
+// <root>/usr/share/slipdeck) always keeps the user's data in the per-user
+// folder, even when its own tree could be written, and writes nothing there,
+// not even a probe. A first start cut short is completed on the next one.
+TEST(RunPath, InstalledCopyUsesPerUserFolderAndLeavesItsTreeAlone)
+{
+    QTemporaryDir root, home;
+    const QString bin = root.path() + QStringLiteral("/usr/bin");
+    const QString share = root.path() + QStringLiteral("/usr/share/slipdeck/");
+    QDir().mkpath(bin);
+    QDir().mkpath(share + QStringLiteral("Data"));
+    QDir().mkpath(share + QStringLiteral("Image"));
+    auto write = [](const QString &path, const QByteArray &data) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write(share + QStringLiteral("Data/EPData.ini"), "shipped db");
+    write(share + QStringLiteral("Data/Template.a01"), "blank package");
+    write(share + QStringLiteral("Image/sys_bg.jpg"), "picture");
+    write(share + QStringLiteral("Config.ini"), "[Info]\nnm=x\n");
+    QFile(share + QStringLiteral("Data/EPData.ini")).setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    EXPECT_EQ(RunPath::installedContentFolder(bin), share);
+    EXPECT_EQ(RunPath::installedContentFolder(bin + u'/'), share);
+    EXPECT_EQ(RunPath::installedContentFolder(share), QString()); // a portable folder has no ../share/slipdeck
+
+    const QStringList before = treeSnapshot(root.path());
+    const QString own = home.path() + QStringLiteral("/data/Veltra/Slipdeck/");
+    EXPECT_EQ(RunPath::resolve(bin, own), own);
+    EXPECT_EQ(RunPath::resolve(bin, own, true), own);
+    EXPECT_EQ(treeSnapshot(root.path()), before);
+
+    QFile db(own + QStringLiteral("Data/EPData.ini"));
+    ASSERT_TRUE(db.open(QIODevice::ReadWrite)); // the user's copy can be written
+    EXPECT_EQ(db.readAll(), QByteArray("shipped db"));
+    db.close();
+    for (const char *file : {"Data/Template.a01", "Image/sys_bg.jpg", "Config.ini"})
+        EXPECT_TRUE(QFile::exists(own + QLatin1String(file))) << file;
+    // No temporary copies left behind.
+    QDirIterator it(own, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(it.next().contains(QStringLiteral(".part"))) << it.filePath().toStdString();
+
+    // A start cut short before the database was copied: the next one
+    // completes the folder, keeping what the user already has.
+    ASSERT_TRUE(QFile::remove(own + QStringLiteral("Data/EPData.ini")));
+    ASSERT_TRUE(QFile::remove(own + QStringLiteral("Data/Template.a01")));
+    write(own + QStringLiteral("Config.ini"), "[Info]\nnm=mine\n");
+    RunPath::resolve(bin, own);
+    EXPECT_TRUE(QFile::exists(own + QStringLiteral("Data/EPData.ini")));
+    EXPECT_TRUE(QFile::exists(own + QStringLiteral("Data/Template.a01")));
+    QFile config(own + QStringLiteral("Config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_EQ(config.readAll(), QByteArray("[Info]\nnm=mine\n"));
+}
+
+TEST(RunPath, DisplayNameDropsTheTrailingSeparator)
+{
+    EXPECT_EQ(RunPath::displayName(QStringLiteral("/home/clerk/.local/share/Veltra/Slipdeck/")),
+              QStringLiteral("/home/clerk/.local/share/Veltra/Slipdeck"));
+    EXPECT_EQ(RunPath::displayName(QStringLiteral("/")), QStringLiteral("/"));
 }
 
 TEST(RunPath, ArchiveFolderIsRecognised)
