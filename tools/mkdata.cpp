@@ -3,6 +3,8 @@
 // 使用说明.txt from the schema, seed and content sources compiled into the
 // program, replacing older copies. The
 // build runs it whenever those sources change.
+// slipdeck-mkdata --icons <themedir>: draws the program's icon into an icon
+// theme folder (<themedir>/<n>x<n>/apps/slipdeck.png), for the package.
 
 #include "app/RunPath.h"
 #include "db/DataBuilder.h"
@@ -23,8 +25,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--icons")) {
+        const QStringList unwritten = SystemPictures::writeIconTheme(args.at(2));
+        for (const QString &file : unwritten)
+            std::fprintf(stderr, "slipdeck-mkdata: cannot write %s\n", qPrintable(file));
+        return unwritten.isEmpty() ? 0 : 1;
+    }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: slipdeck-mkdata <outdir>\n");
+        std::fprintf(stderr, "usage: slipdeck-mkdata <outdir> | --icons <themedir>\n");
         return 2;
     }
     const QDir out(args.at(1));

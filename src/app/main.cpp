@@ -10,6 +10,7 @@
 #include "bills/CurrentPrinter.h"
 #include "bills/ui/SystemPrinter.h"
 #include "db/DataBuilder.h"
+#include "templates/SystemPictures.h"
 #include "text/ui/WidgetPrompter.h"
 
 #include <QLibraryInfo>
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
     // 1. Initialise the application.
     SlipApplication app(argc, argv);
     FontMap::install();
+    // The menu entry the desktop shows for our windows, and our own icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("slipdeck"));
+    QApplication::setWindowIcon(SystemPictures::programIcon());
     QTranslator qtTexts; // Qt's own dialogs and buttons in Chinese
     if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

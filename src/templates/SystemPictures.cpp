@@ -10,6 +10,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QSaveFile>
 #include <QtMath>
 
 namespace SystemPictures {
@@ -264,6 +266,50 @@ QImage drawPositionExplained()
     return img;
 }
 
+// The icon on a 256-unit square: a bill coming out of a printer on the
+// splash's blue. Small sizes leave out the fine ruling, which would only blur.
+void paintIcon(QPainter &p, int size)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    const bool detailed = size >= 32;
+
+    QLinearGradient sky(0, 8, 0, 248);
+    sky.setColorAt(0, QColor(0x2f, 0x7a, 0xbf));
+    sky.setColorAt(1, QColor(0x1b, 0x4f, 0x85));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRoundedRect(QRectF(8, 8, 240, 240), 44, 44);
+
+    // The bill, its lower part still inside the printer.
+    const QRectF bill(52, 36, 152, 132);
+    p.setBrush(kPaper);
+    p.setPen(detailed ? QPen(kPaperEdge, 3.0) : Qt::NoPen);
+    p.drawRect(bill);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawRect(QRectF(98, 52, 60, 12)); // heading
+    if (detailed) {
+        p.setPen(QPen(QColor(0xc9, 0xc0, 0xa8), 3.0));
+        for (const qreal y : {84.0, 108.0, 132.0})
+            p.drawLine(QPointF(66, y), QPointF(190, y));
+        p.drawLine(QPointF(96, 76), QPointF(96, 150));
+    }
+    // The field the clerk fills in, framed in red as on the splash.
+    p.setPen(QPen(kAccent, detailed ? 6.0 : 10.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(108, 90, 76, 34));
+
+    // The printer body with its paper slot.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3c, 0x43, 0x4f));
+    p.drawRoundedRect(QRectF(24, 148, 208, 76), 16, 16);
+    p.setBrush(QColor(0x1c, 0x20, 0x26));
+    p.drawRect(QRectF(44, 156, 168, 10));
+    p.setBrush(QColor(0x6c, 0xd0, 0x7a)); // power light
+    p.drawEllipse(QPointF(204, 198), 9, 9);
+}
+
 QString ownVersion()
 {
     return QStringLiteral("%1.%2").arg(SLIP_VERSION_MAJOR).arg(SLIP_VERSION_MINOR);
@@ -305,6 +351,40 @@ bool writeJpeg(const QImage &image, const QString &path)
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
     return writer.write(image.convertToFormat(QImage::Format_RGB32));
+}
+
+QImage drawProgramIcon(int size)
+{
+    if (size <= 0)
+        return {};
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    paintIcon(p, size);
+    p.end();
+    return img;
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : IconSizes)
+        icon.addPixmap(QPixmap::fromImage(drawProgramIcon(size)));
+    return icon;
+}
+
+QStringList writeIconTheme(const QString &themeDir)
+{
+    QStringList failed;
+    for (const int size : IconSizes) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(themeDir).arg(size);
+        const QString path = dir + u'/' + IconName + QStringLiteral(".png");
+        QSaveFile out(path);
+        if (!QDir().mkpath(dir) || !out.open(QIODevice::WriteOnly)
+            || !drawProgramIcon(size).save(&out, "png") || !out.commit())
+            failed << path;
+    }
+    return failed;
 }
 
 QStringList writeAll(const QString &imageDir, bool onlyMissing, const QString &versionText)

@@ -6,6 +6,7 @@
 // measured). All drawn here with QPainter, so the same build gives the same
 // bytes. Drawing text needs a QGuiApplication.
 
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -37,6 +38,19 @@ QImage draw(const QString &fileName, const QString &versionText = QString());
 // Writes image as a baseline JPEG at a fixed quality (no metadata that
 // changes from run to run). False when the file cannot be written.
 bool writeJpeg(const QImage &image, const QString &path);
+
+// The program's icon, drawn for each size it is installed in (desktop menu,
+// window title, task bar), transparent around a rounded square.
+inline const QString IconName = QStringLiteral("slipdeck");
+inline const QList<int> IconSizes{16, 24, 32, 48, 64, 128, 256};
+QImage drawProgramIcon(int size);
+// Every size of the icon in one QIcon, for the program's windows.
+QIcon programIcon();
+// Writes the icon into an icon theme folder (a "hicolor" folder):
+// <themeDir>/<n>x<n>/apps/slipdeck.png for every size, each PNG under a
+// temporary name renamed when complete. Returns the files that could not be
+// written.
+QStringList writeIconTheme(const QString &themeDir);
 
 // Draws every system picture into imageDir (created when missing): all of
 // them, replacing older copies, or with onlyMissing just those not there (a

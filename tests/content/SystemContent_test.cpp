@@ -91,6 +91,39 @@ TEST(SystemPictures, ProgramFolderGetsThemAtStart)
     EXPECT_TRUE(QFile::exists(runPath + "Image/sys_exHX.jpg"));
 }
 
+// The icon of the menu entry and the windows: a PNG per size in the icon
+// theme layout, transparent at the corners, the same bytes each build.
+TEST(SystemPictures, ProgramIconInEverySizeOfTheTheme)
+{
+    QTemporaryDir first, second;
+    EXPECT_TRUE(SystemPictures::writeIconTheme(first.path() + "/hicolor").isEmpty());
+    EXPECT_TRUE(SystemPictures::writeIconTheme(second.path()).isEmpty());
+    ASSERT_FALSE(SystemPictures::IconSizes.isEmpty());
+    for (const int size : SystemPictures::IconSizes) {
+        SCOPED_TRACE(size);
+        const QString rel = QStringLiteral("/%1x%1/apps/slipdeck.png").arg(size);
+        QImageReader reader(first.path() + "/hicolor" + rel);
+        EXPECT_EQ(reader.format(), "png");
+        const QImage icon = reader.read();
+        ASSERT_EQ(icon.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);                    // rounded corner
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255);    // solid middle
+        EXPECT_NE(icon.pixel(size / 2, size / 5), icon.pixel(size / 2, size * 9 / 10)); // not one flat colour
+        EXPECT_EQ(fileBytes(first.path() + "/hicolor" + rel), fileBytes(second.path() + rel));
+    }
+    EXPECT_TRUE(SystemPictures::drawProgramIcon(0).isNull());
+
+    // A file where a size folder should be is reported, the rest is written.
+    QTemporaryDir blocked;
+    QFile f(blocked.path() + "/16x16");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QStringList failed = SystemPictures::writeIconTheme(blocked.path());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains("16x16"));
+    EXPECT_TRUE(QFile::exists(blocked.path() + "/256x256/apps/slipdeck.png"));
+}
+
 class DeliveredData : public ::testing::Test {
 protected:
     void SetUp() override { db.setConnectionString(run.connectionString()); }
