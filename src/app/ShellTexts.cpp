@@ -29,11 +29,16 @@ QString adPanelDayKey(const QDate &day)
     return QString::number(day.year() + day.month() + day.day());
 }
 
-QString aboutText(const QString &fullVersion)
+QString aboutText(const QString &fullVersion, const QString &dataFolder)
 {
     return kAppTitle + QStringLiteral("\n\n支持的操作系统：Debian 12 及其他 Linux 桌面系统\n\n")
          + QStringLiteral("当前版本：") + fullVersion + QStringLiteral("(") + QStringLiteral("S1")
-         + QStringLiteral(")");
+         + QStringLiteral(")") + QStringLiteral("\n\n数据文件夹：") + dataFolder;
+}
+
+QString dataFolderStatus(const QString &dataFolder)
+{
+    return QStringLiteral("数据：") + dataFolder;
 }
 
 } // namespace ShellTexts

@@ -27,7 +27,10 @@ QString exitQuestion(const QString &name);
 // The day key of "HideADPanelDate": the decimal sum year + month + day.
 QString adPanelDayKey(const QDate &day);
 
-// About box text; version in mode 4.
-QString aboutText(const QString &fullVersion);
+// About box text; version in mode 4, and the folder that holds the data.
+QString aboutText(const QString &fullVersion, const QString &dataFolder);
+
+// Status bar text naming the folder that holds the data.
+QString dataFolderStatus(const QString &dataFolder);
 
 } // namespace ShellTexts

@@ -336,6 +336,22 @@ TEST_F(FrameCommands, HelpCommandsOpenTheUserGuide)
     EXPECT_EQ(QDir(opened[0].toLocalFile()), QDir(run.runPath()));
 }
 
+// The clerk can always tell which folder holds the data: the status bar and
+// the about box name it.
+TEST_F(FrameCommands, AboutBoxAndStatusBarNameTheDataFolder)
+{
+    makeFrame();
+    const QString folder = RunPath::displayName(run.runPath());
+    EXPECT_FALSE(folder.endsWith(u'/'));
+    EXPECT_EQ(frame->statusText(3), QStringLiteral("数据：") + folder);
+
+    trigger(QStringLiteral("AboutSystem"));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("关于"));
+    EXPECT_TRUE(prompts.shown[0].text.contains(QStringLiteral("当前版本：") + AppServices::versionText(4)));
+    EXPECT_TRUE(prompts.shown[0].text.endsWith(QStringLiteral("数据文件夹：") + folder)) << prompts.shown[0].text;
+}
+
 TEST_F(FrameCommands, CalculatorFailureIsReported)
 {
     IniFile ini(run.path(QStringLiteral("Config.ini")));

@@ -532,6 +532,7 @@ void Tfm_Main::FormCreate()
     step("programFile");
     m_panels[4]->setText(m_env.programFile);
     m_panels[4]->setToolTip(m_env.programFile);
+    showDataFolder();
 
     step("runPathCheck");
     if (RunPath::looksLikeArchiveFolder(getRunPath())) {
@@ -577,6 +578,20 @@ void Tfm_Main::recordInstallation()
     if (!updateIfDifferent(QStringLiteral("Version"), m_versionText))
         return;
     writeRegistryText(root, kInstallKey, QStringLiteral("FullPath"), m_env.programFile);
+}
+
+// Panel 3 names the folder that holds the data (beside the program, or the
+// user's own folder for an installed copy), shortened in the middle when long.
+void Tfm_Main::showDataFolder()
+{
+    QLabel *panel = m_panels[3];
+    const QString folder = RunPath::displayName(getRunPath());
+    const QString text = ShellTexts::dataFolderStatus(folder);
+    const QFontMetrics fm = panel->fontMetrics();
+    const int room = 360;
+    panel->setText(fm.elidedText(text, Qt::ElideMiddle, room - 8));
+    panel->setToolTip(QStringLiteral("数据文件夹：") + folder);
+    panel->setFixedWidth(qMin(room, qMax(140, fm.horizontalAdvance(text) + 8)));
 }
 
 void Tfm_Main::applySysParams(const SysParams &p)
@@ -830,7 +845,8 @@ void Tfm_Main::SystemHelpClick()
 
 void Tfm_Main::AboutSystemClick()
 {
-    alert(ShellTexts::aboutText(AppServices::versionText(4)), QStringLiteral("关于"));
+    alert(ShellTexts::aboutText(AppServices::versionText(4), RunPath::displayName(getRunPath())),
+          QStringLiteral("关于"));
 }
 
 void Tfm_Main::CallCounterClick()

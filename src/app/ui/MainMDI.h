@@ -135,6 +135,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();
+    void showDataFolder();
     void FormCreate();
     void step(const char *name);
     void applySysParams(const SysParams &params);
