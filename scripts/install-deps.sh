@@ -11,6 +11,7 @@ PKGS=(
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   xvfb xauth poppler-utils
   cups printer-driver-cups-pdf
+  dpkg-dev lintian
 )
 missing=()
 for p in "${PKGS[@]}"; do
