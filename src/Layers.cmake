@@ -26,11 +26,12 @@ set(SLIP_LAYER_db
   db/Database db/SqlDialect db/DBTable text/TableServices app/ErrorDisplay)
 set(SLIP_LAYER_templates
   templates/CheckTypeCatalog templates/TemplateRepository templates/ContentBuilder templates/SystemPictures
-  app/ConfigStore db/DataBuilder)
+  app/ConfigStore db/DataBuilder db/Up2NewVersion)
 set(SLIP_LAYER_print
   bills/PrintEngine bills/CurrentPrinter printer/PaperRange printer/TemplateOffset printer/PrinterPresets
   templates/TemplateProof)
 set(SLIP_LAYER_bills
   bills/BillDocument bills/BillStore bills/PrintRun printer/BillSources)
 set(SLIP_LAYER_services
-  app/AppServices app/Reminder refdata/DAOPerson refdata/DMServices history/DbGridModel printer/PrintCommand)
+  app/AppServices app/Reminder app/UserAccounts app/Maintenance refdata/DAOPerson refdata/DMServices history/DbGridModel
+  printer/PrintCommand)

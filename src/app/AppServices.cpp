@@ -67,6 +67,7 @@ void AppServices::applyFlags(const SysParams &p)
 {
     popPrinterSetup = p.popPrinterSetup;
     useDefaultDrawer = p.useDefaultDrawer;
+    loginRequired = p.needLogin;
 }
 
 SysParams AppServices::LoadSysParam()

@@ -6,6 +6,7 @@
 // service classes here (catalogue, address book, dictionaries, ...).
 
 #include "app/ConfigStore.h"
+#include "app/UserAccounts.h"
 
 #include <QString>
 #include <memory>
@@ -53,8 +54,12 @@ public:
     bool popPrinterSetup = false;  // pop-up-printer flag
     bool printConfirmed = false;   // print-confirmation flag
     bool useDefaultDrawer = false; // default-drawer flag
+    bool loginRequired = false;    // the option "进入系统需验证"
     QString currentUser;
     QString currentRole;
+
+    // Who is acting, for the account rules.
+    AccessContext access() const { return {loginRequired, currentUser, currentRole}; }
     QString currentPrinterName;
 
 private:

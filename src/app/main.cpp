@@ -11,6 +11,8 @@
 #include "bills/ui/SystemPrinter.h"
 #include "db/DataBuilder.h"
 #include "templates/SystemPictures.h"
+#include "db/Up2NewVersion.h"
+#include "text/Prompt.h"
 #include "text/ui/WidgetPrompter.h"
 
 #include <QLibraryInfo>
@@ -48,6 +50,12 @@ int main(int argc, char **argv)
         DataBuilder::ensureDataFiles(runPath);
     } catch (...) {
         ErrorDisplay::showCurrent(); // the frame still opens, reading empty settings
+    }
+    // A data file of the original desktop engine left under the same name
+    // cannot be opened: say so and what to do, rather than start on nothing.
+    if (const QString db = runPath + QStringLiteral("Data/EPData.ini"); Up2NewVersion::isPreviousFormat(db)) {
+        alert(Up2NewVersion::previousFormatMessage(db), QStringLiteral("错误"), false, PromptIcon::Error);
+        return 1;
     }
     RunPath::ensureUserGuide(runPath);
     RunPath::ensureUserConfig(runPath);

@@ -63,17 +63,22 @@ QString TDBTable::columnTypeSql(const QString &length, const QString &type)
 }
 
 bool TDBTable::addColumn(const QString &table, const QString &column, DbConnection &conn,
-                         const QString &length, const QString &type)
+                         const QString &length, const QString &type, QString *error)
 {
     const QString definition = columnTypeSql(length, type);
-    if (definition.isEmpty())
+    if (definition.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("unusable column type: ") + type + u'(' + length + u')';
         return false;
+    }
     try {
         conn.exec(QStringLiteral("alter table \"") + DbConnection::checkedName(table)
                   + QStringLiteral("\" add column \"") + DbConnection::checkedName(column)
                   + QStringLiteral("\" ") + definition);
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
         return false;
     }
 }

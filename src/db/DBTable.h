@@ -21,9 +21,9 @@ public:
     // date-time kept as text yyyy-MM-dd hh:mm:ss; any other plain type name is
     // taken as given. Text columns compare without regard to case. False on
     // any failure (existing column, missing table, bad name or type); no
-    // message is shown.
+    // message is shown; error, when given, receives the reason.
     static bool addColumn(const QString &table, const QString &column, DbConnection &conn,
-                          const QString &length, const QString &type);
+                          const QString &length, const QString &type, QString *error = nullptr);
 
     // The column definition addColumn uses for a type and length; empty when
     // the type or length cannot be used.

@@ -1,5 +1,7 @@
 #include "db/Database.h"
 
+#include "db/Up2NewVersion.h"
+
 #include "db/SqlDialect.h"
 
 #include <QByteArray>
@@ -401,6 +403,12 @@ void DbConnection::open(bool create)
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
         throw DbError(msg + QStringLiteral(" (") + path + QStringLiteral(")"));
+    }
+    // A file of the original desktop engine opens but fails at the first
+    // statement with "file is not a database": say what it is instead.
+    if (!create && Up2NewVersion::isPreviousFormat(path)) {
+        sqlite3_close(db);
+        throw DbError(Up2NewVersion::previousFormatMessage(path));
     }
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, 5000);

@@ -4,6 +4,7 @@
 
 #include "db/DBTable.h"
 #include "db/Database.h"
+#include "db/Up2NewVersion.h"
 #include "text/Prompt.h"
 
 #include <QHash>
@@ -25,13 +26,7 @@ std::optional<qint64> parseId(const QString &id)
 }
 
 // The part of a full name before its bracket, or "" when it has none.
-QString firstNameBeforeBracket(const QString &typeName)
-{
-    int cut = typeName.indexOf(QStringLiteral("（"));
-    if (cut < 0)
-        cut = typeName.indexOf(QLatin1Char('('));
-    return cut < 0 ? QString() : typeName.left(cut);
-}
+QString firstNameBeforeBracket(const QString &typeName) { return Up2NewVersion::firstNameOf(typeName); }
 
 // Reading "select *" rows of older databases, where some columns may be
 // missing: a missing column reads as the fallback.
@@ -492,23 +487,8 @@ QList<ItemLayout> CheckTypeCatalog::loadItemLayouts(int id)
 
 bool CheckTypeCatalog::repairTypeFirstName(DbConnection &db)
 {
-    const QString table = QStringLiteral("CKTypeTable");
-    const QString column = QStringLiteral("TypeFirstName");
-    if (!TDBTable::columnExists(table, column, db)
-        && !TDBTable::addColumn(table, column, db, QStringLiteral("50"), QStringLiteral("String")))
-        return false;
     try {
-        DbTransaction tx(db);
-        const DbQuery q = db.query(QStringLiteral("select rowid, TypeName from CKTypeTable "
-                                                  "where TypeFirstName is null or TypeFirstName=''"));
-        for (int r = 0; r < q.recordCount(); ++r) {
-            const QString first = firstNameBeforeBracket(q.text(r, 1));
-            if (first.isEmpty())
-                continue;
-            db.exec(QStringLiteral("update CKTypeTable set TypeFirstName=:first where rowid=:row"),
-                    {{QStringLiteral("first"), first}, {QStringLiteral("row"), q.rows().at(r).at(0)}});
-        }
-        tx.commit();
+        Up2NewVersion::fillTypeFirstNames(db);
         return true;
     } catch (const DbError &) {
         return false;

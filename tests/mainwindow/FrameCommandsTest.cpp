@@ -4,6 +4,7 @@
 #include "app/PrinterChoice.h"
 #include "app/RunPath.h"
 #include "app/ShellTexts.h"
+#include "app/UserAccounts.h"
 #include "db/Database.h"
 
 #include <QApplication>
@@ -253,6 +254,10 @@ TEST_F(FrameCommands, OptionMenuWritesAndRereadsTheStore)
         {"mSystemBackImage", QStringLiteral("启用系统背景")},
     };
     ConfigStore &config = frame->services().config();
+    // The login option needs a 管理员 with a password, and a 管理员 to switch it off.
+    frame->services().db().exec(QStringLiteral("insert into UserTable (UserName, RoleName, Passwd) values ('boss', :role, :pw)"),
+                                {{QStringLiteral("role"), Role::Admin}, {QStringLiteral("pw"), PasswordHash::make(QStringLiteral("b"))}});
+    frame->services().currentRole = Role::Admin;
     for (const auto &o : options) {
         SCOPED_TRACE(o.item);
         QAction *item = frame->menuItem(QString::fromLatin1(o.item));

@@ -6,6 +6,7 @@
 #include "app/PrinterChoice.h"
 #include "app/RunPath.h"
 #include "app/ShellTexts.h"
+#include "app/UserAccounts.h"
 #include "app/ui/WindowRegistry.h"
 #include "db/Database.h"
 #include "text/Prompt.h"
@@ -107,6 +108,9 @@ Tfm_Main::Tfm_Main(const QString &runPath, Environment environment, QWidget *par
     buildWindow();
     FormCreate();
     refreshCommands();
+    if (!m_startAborted)
+        if (const auto created = WindowRegistry::hook(WindowRegistry::Hook::FrameCreated))
+            created(*this);
     qApp->installEventFilter(this); // the wheel rule needs the wheel before the child under the cursor
 }
 
@@ -888,7 +892,19 @@ void Tfm_Main::n_freashClick()
 }
 
 void Tfm_Main::mPopPrintClick() { applySysParams(m_services->toggleOption(kOptPopPrint, m_sys.popPrinterSetup)); }
-void Tfm_Main::mNeedLoginClick() { applySysParams(m_services->toggleOption(kOptNeedLogin, m_sys.needLogin)); }
+void Tfm_Main::mNeedLoginClick()
+{
+    // Switching it on needs a 管理员 with a password (else nobody could log
+    // in at the next start); while it is on, only a 管理员 switches it off.
+    const AccountResult allowed =
+        UserAccounts(m_services->db()).checkLoginOption(m_services->access(), !m_sys.needLogin);
+    if (!allowed.ok) {
+        m_items.value(QStringLiteral("mNeedLogin"))->setChecked(m_sys.needLogin);
+        alert(allowed.message, allowed.caption);
+        return;
+    }
+    applySysParams(m_services->toggleOption(kOptNeedLogin, m_sys.needLogin));
+}
 void Tfm_Main::mUseDefaultCPRClick()
 {
     applySysParams(m_services->toggleOption(kOptDefaultDrawer, m_sys.useDefaultDrawer));
@@ -924,16 +940,24 @@ void Tfm_Main::TimerSystemTimer()
     if (needed > clock->width())
         clock->setFixedWidth(needed);
 
-    if (m_tickCount == 1 && m_items.value(QStringLiteral("mNeedLogin"))->isChecked()) {
-        if (const auto login = WindowRegistry::hook(WindowRegistry::Hook::Login)) {
-            login(*this);
-            if (m_services->currentRole.isEmpty()) {
-                close();
-                QCoreApplication::quit();
-            }
-        }
+    if (m_tickCount == 1 && !requireLogin()) {
+        close();
+        QCoreApplication::quit();
     }
     // The online panel shows local content only: nothing to fetch on later ticks.
+}
+
+bool Tfm_Main::requireLogin()
+{
+    if (m_loginAsked || !m_items.value(QStringLiteral("mNeedLogin"))->isChecked())
+        return true;
+    const auto login = WindowRegistry::hook(WindowRegistry::Hook::Login);
+    if (!login)
+        return true;
+    m_loginAsked = true; // the clock keeps ticking while the dialog is up
+    step("login");
+    login(*this);
+    return !m_services->currentRole.isEmpty();
 }
 
 // ============================================================== events

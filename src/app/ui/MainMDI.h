@@ -125,6 +125,12 @@ public:
     // One clock tick (the timer calls it every second).
     void TimerSystemTimer();
 
+    // With the option "进入系统需要密码验证" ticked and nobody asked yet, shows
+    // the login (WindowRegistry::Hook::Login). False when the program must
+    // end: the login was cancelled or gave no role. The start asks before any
+    // bill form opens; the first clock tick only when the start did not.
+    bool requireLogin();
+
 protected:
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
     void resizeEvent(QResizeEvent *event) override;
@@ -158,6 +164,7 @@ private:
     QDate m_today;
     int m_tickCount = 0;
     bool m_startAborted = false;
+    bool m_loginAsked = false;
     SysParams m_sys;
 
     QMdiArea *m_mdi = nullptr;

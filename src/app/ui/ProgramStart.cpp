@@ -3,6 +3,7 @@
 #include "app/ShellTexts.h"
 #include "app/ui/Boot.h"
 #include "app/ui/MainMDI.h"
+#include "app/ui/ShellCommands.h"
 #include "app/ui/WindowRegistry.h"
 #include "app/AppServices.h"
 #include "bills/ui/CheckCDHP.h"
@@ -130,6 +131,7 @@ void registerProgramWindows()
     registerCommand(QStringLiteral("N21"), [](Tfm_Main &f) { openKeptDialog<TfrmCom>(f, QStringLiteral("frmCom")); });
     registerCommand(QStringLiteral("MenuSsSet"),
                     [](Tfm_Main &f) { openKeptDialog<TfrmSsSet>(f, QStringLiteral("frmSsSet")); });
+    registerShellCommands();
 }
 
 std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions options)
@@ -144,6 +146,10 @@ std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions opti
         options.environment.startLog = options.log;
     auto frame = std::make_unique<Tfm_Main>(runPath, options.environment);
     if (frame->startAborted())
+        return nullptr;
+    // With the login option on, nothing of the data shows before the login:
+    // no frame, no bill form, no due-date reminder.
+    if (!frame->requireLogin())
         return nullptr;
     // Without a window manager "maximised" means nothing: cover the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -41,6 +41,7 @@ enum class Hook {
     ExportWindow,  // create the hidden export window (start-up, after the acceptance draft)
     Login,         // the login dialog on the first clock tick; sets the current user and role
     DefaultDrawer, // load the default drawer at the end of the frame's creation
+    FrameCreated,  // the frame's creation has finished (wire services that open windows)
 };
 
 void registerBillForm(const QString &typeCode, BillFormFactory factory);
