@@ -238,6 +238,13 @@ TEST_F(AccountsInFrame, MaintenanceCommands)
     EXPECT_EQ(prompts.lastMessage(), "正在建设!");
     trigger("mResetTemps");
     EXPECT_EQ(prompts.lastMessage(), "缓存清除成功！");
+    // With a bill form open: the clerk is told, and the form closes.
+    WindowRegistry::registerBillForm(WindowRegistry::kCDHP, [](Tfm_Main &) { return new QWidget; });
+    ASSERT_NE(frame->createBillForm(WindowRegistry::kCDHP), nullptr);
+    trigger("mResetTemps");
+    EXPECT_EQ(prompts.lastMessage(), "缓存清除需要关闭开单界面重新打开！");
+    QApplication::processEvents();
+    EXPECT_EQ(frame->openChildCount(), 0);
 
     // Restart: the program file again, as an argument list without a shell.
     prompts.answers = {true};
