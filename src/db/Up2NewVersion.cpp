@@ -13,7 +13,8 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace Up2NewVersion {
 
@@ -53,10 +54,13 @@ void removeSqliteFiles(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-// rename() replaces the target in one step (QFile::rename refuses an existing one).
+// Replaces the target in one step (QFile::rename refuses an existing one).
 bool replaceFile(const QString &from, const QString &to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
+    return !error;
 }
 
 // A consistent copy of a database file, made by the engine (it takes a
