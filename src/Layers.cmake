@@ -23,7 +23,7 @@ set(SLIP_LAYER_base
   app/IniFile app/RunPath app/FontMap app/Desktop app/ShellTexts app/PrinterChoice
   bills/BillKind bills/KindSlips bills/AmountRender bills/DueDate bills/PrinterDevice bills/ItemNames)
 set(SLIP_LAYER_db
-  db/Database db/SqlDialect db/DBTable text/TableServices app/ErrorDisplay)
+  db/Database db/SqlDialect db/DBTable db/PreviousFormat text/TableServices app/ErrorDisplay)
 set(SLIP_LAYER_templates
   templates/CheckTypeCatalog templates/TemplateRepository templates/ContentBuilder templates/SystemPictures
   app/ConfigStore db/DataBuilder db/Up2NewVersion)

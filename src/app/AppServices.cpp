@@ -1,5 +1,7 @@
 #include "app/AppServices.h"
 
+#include "app/PrinterChoice.h"
+
 #include "app/Version.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
@@ -82,4 +84,9 @@ SysParams AppServices::toggleOption(const QString &key, bool currentlyTicked)
     const SysParams p = config().toggleOption(key, currentlyTicked);
     applyFlags(p);
     return p;
+}
+
+QString AppServices::currentPrinterName() const
+{
+    return PrinterChoice::currentPrinter();
 }

@@ -52,15 +52,15 @@ public:
     // Shared state read and written by the windows.
     int currentTemplateId = 0;
     bool popPrinterSetup = false;  // pop-up-printer flag
-    bool printConfirmed = false;   // print-confirmation flag
     bool useDefaultDrawer = false; // default-drawer flag
     bool loginRequired = false;    // the option "进入系统需验证"
     QString currentUser;
+    // The printer bills go to: the one name the current printer follows.
+    QString currentPrinterName() const;
     QString currentRole;
 
     // Who is acting, for the account rules.
     AccessContext access() const { return {loginRequired, currentUser, currentRole}; }
-    QString currentPrinterName;
 
 private:
     void applyFlags(const SysParams &p);

@@ -1,6 +1,6 @@
 #include "db/Database.h"
 
-#include "db/Up2NewVersion.h"
+#include "db/PreviousFormat.h"
 
 #include "db/SqlDialect.h"
 

@@ -14,6 +14,7 @@
 // be undone from that backup. A database file of the original desktop engine
 // (the format before SQLite) cannot be opened: it is recognised and reported.
 
+#include "db/PreviousFormat.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -91,14 +92,6 @@ private:
     QString m_blankPackage;
     Progress m_progress;
 };
-
-// ---------------------------------------------------------------- older files
-
-// True when the file starts like a database of the original desktop engine
-// ("Standard Jet DB" / "Standard ACE DB" at offset 4).
-bool isPreviousFormat(const QString &path);
-// What the clerk is told about such a file.
-QString previousFormatMessage(const QString &path);
 
 // ---------------------------------------------------------------- takeover
 

@@ -37,8 +37,9 @@ TEST(UpgradeWindow, UpgradesOnceAndTakesOverWithUndo)
     window->btUpgradeClick();
     EXPECT_EQ(prompts.lastMessage(), "恭喜，升级成功啦！");
     EXPECT_TRUE(db.columnExists("ReceiverList", "体积"));
-    if (window)
+    if (window) {
         EXPECT_TRUE(window->progressText().endsWith("    升级完成！"));
+    }
     delete window.data();
 
     window = new TfrmUp2NewVersion(nullptr, db, run.runPath(), run.path("slipdeck"));

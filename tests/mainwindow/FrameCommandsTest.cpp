@@ -292,20 +292,20 @@ TEST_F(FrameCommands, DefaultPrinterPickedByNameAtStart)
     frame->services().config().setConfigByname(QStringLiteral("DefaultPrinter"), QStringLiteral("epson-lq630k"));
     makeFrame(environment(printers));
     EXPECT_EQ(frame->printerList()->currentIndex(), 1);
-    EXPECT_EQ(frame->services().currentPrinterName, QStringLiteral("EPSON-LQ630K"));
+    EXPECT_EQ(frame->services().currentPrinterName(), QStringLiteral("EPSON-LQ630K"));
     EXPECT_EQ(PrinterChoice::currentPrinter(), QStringLiteral("EPSON-LQ630K"));
 
     frame->setDefaultPrinter(QStringLiteral("Unknown"));
-    EXPECT_EQ(frame->services().currentPrinterName, QStringLiteral("EPSON-LQ630K"));
+    EXPECT_EQ(frame->services().currentPrinterName(), QStringLiteral("EPSON-LQ630K"));
     frame->setDefaultPrinter(QStringLiteral("office-laser"));
-    EXPECT_EQ(frame->services().currentPrinterName, QStringLiteral("Office-Laser"));
+    EXPECT_EQ(frame->services().currentPrinterName(), QStringLiteral("Office-Laser"));
 
     // Blank entry with two printers: the system default stays.
     frame->services().config().setConfigByname(QStringLiteral("DefaultPrinter"), QString());
     PrinterChoice::setCurrentPrinter(QString());
     makeFrame(environment(printers));
     EXPECT_EQ(frame->printerList()->currentIndex(), -1);
-    EXPECT_TRUE(frame->services().currentPrinterName.isEmpty());
+    EXPECT_TRUE(frame->services().currentPrinterName().isEmpty());
     EXPECT_TRUE(PrinterChoice::currentPrinter().isEmpty());
     EXPECT_EQ(frame->printerList()->count(), 2);
 

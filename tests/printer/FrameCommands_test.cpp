@@ -59,7 +59,7 @@ TEST_F(PrinterCommands, LockWindowLocksAndSelectsThePrinterOfTheFrame)
     });
     trigger("mLockPrinter");
     EXPECT_EQ(f.services().config().getConfigByname("DefaultPrinter"), "LQ-630K");
-    EXPECT_EQ(f.services().currentPrinterName, "LQ-630K");
+    EXPECT_EQ(f.services().currentPrinterName(), "LQ-630K");
     EXPECT_EQ(f.printerList()->currentText(), "LQ-630K");
     EXPECT_EQ(prompts.lastMessage(), "默认票据打印机设置成功！");
 }

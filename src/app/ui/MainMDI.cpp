@@ -623,7 +623,6 @@ void Tfm_Main::setDefaultPrinter(const QString &name)
     // The installed spelling: the device needs the exact name.
     const QString chosen = installed.at(index);
     m_cbPrinters->setCurrentIndex(index);
-    m_services->currentPrinterName = chosen;
     PrinterChoice::setCurrentPrinter(chosen);
     if (m_printer)
         m_printer->setPrinterName(chosen);
@@ -801,7 +800,6 @@ void Tfm_Main::PrinterConfigClick()
                     ok->setText(QStringLiteral("确定"));
             opened = true;
             const bool accepted = dialog.exec() == QDialog::Accepted;
-            m_services->printConfirmed = accepted;
             if (accepted)
                 PrinterChoice::setCurrentPrinter(device.printerName());
         }
