@@ -53,6 +53,11 @@ ItemLayout readLayout(const DbQuery &q, int row)
     l.underLine = intField(q, row, QStringLiteral("UnderLine")) > 0;
     l.fitParam = textField(q, row, QStringLiteral("FitParam"));
     l.breakNum = textField(q, row, QStringLiteral("BreakNum"));
+    // Only an explicit 0 keeps an item off the paper: rows of older
+    // databases and hand-made rows without the column print.
+    const int np = q.fieldIndex(QStringLiteral("NeedPrint"));
+    l.needPrint = np < 0 || q.rows().at(row).at(np).isNull() || intField(q, row, QStringLiteral("NeedPrint")) != 0;
+    l.needShow = intField(q, row, QStringLiteral("NeedShow")) != 0;
     return l;
 }
 
@@ -92,9 +97,14 @@ DeviceFont itemFont(int underline, int italic, int bold, int fontSizePt, const Q
 int tenthMmToDots(double tenthMm, int dpi)
 {
     // Three roundings, each halves to even: they are part of where items land.
-    const double micro = roundHalfToEven(double(dpi) * tenthMm * 1000.0 / 25.4);
-    const double milli = roundHalfToEven(micro / 1000.0);
-    return int(roundHalfToEven(milli / 10.0));
+    // Rounded in binary (nearbyint in the default mode rounds halves to
+    // even): the first quotient never lies near a half (its fraction is a
+    // multiple of 1/254 for whole tenths), and the later ones divide whole
+    // numbers, whose halves are exact in binary. tests/print/DotRounding_test
+    // checks this against rounding through decimal text.
+    const double micro = std::nearbyint(double(dpi) * tenthMm * 1000.0 / 25.4);
+    const double milli = std::nearbyint(micro / 1000.0);
+    return int(std::nearbyint(milli / 10.0));
 }
 
 int deviceXFor(const PrinterDevice &device, double xTenthMm)
@@ -243,8 +253,11 @@ bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest 
         return false;
     }
 
+    int paperWTenthMm = 0;
+    int paperHTenthMm = 0;
     try {
-        const DbQuery q = m_db.query(QStringLiteral("select XMove, YMove from CKTypeTable "
+        // select *: databases of older versions lack the paper columns.
+        const DbQuery q = m_db.query(QStringLiteral("select * from CKTypeTable "
                                                     "where CheckTypeID=:id order by rowid limit 1"),
                                      {{QStringLiteral("id"), request.templateId}});
         if (q.isEmpty()) {
@@ -254,6 +267,8 @@ bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest 
         }
         m_offsetXTenthMm = intField(q, 0, QStringLiteral("XMove"));
         m_offsetYTenthMm = intField(q, 0, QStringLiteral("YMove"));
+        paperWTenthMm = intField(q, 0, QStringLiteral("PWidth"));
+        paperHTenthMm = intField(q, 0, QStringLiteral("PHeight"));
     } catch (const DbError &) {
         report(QStringLiteral("Err:数据库连接错误，无法取得整体打印偏移量！"), PromptCaption);
         return false;
@@ -261,7 +276,15 @@ bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest 
 
     try {
         const bool landscape = m_catalog.getHXPaperIn(request.templateId) == QLatin1String("1");
-        device.setOrientation(landscape ? PaperOrientation::Landscape : PaperOrientation::Portrait);
+        // The page is the form in its feed direction; positions still count
+        // from the printable area's corner, so they do not move with it.
+        bool formPaper = request.paper == PaperChoice::Template;
+        if (request.paper == PaperChoice::Setting)
+            formPaper = usePrinterPaperSetting() != QLatin1String("1");
+        if (!formPaper)
+            paperWTenthMm = paperHTenthMm = 0;
+        device.setPaperSize(paperWTenthMm, paperHTenthMm,
+                            landscape ? PaperOrientation::Landscape : PaperOrientation::Portrait);
 
         m_context.confirmed = true;
 
@@ -289,6 +312,19 @@ bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest 
         m_run.templateId = request.templateId;
     }
     return m_context.confirmed;
+}
+
+QString PrintEngine::usePrinterPaperSetting()
+{
+    try {
+        return m_db
+            .scalarText(QStringLiteral("select cvalue from configtable where ltrim(rtrim(cname))=:name "
+                                       "collate nocase"),
+                        {{QStringLiteral("name"), UsePrinterPaperSetting}})
+            .trimmed();
+    } catch (const DbError &) {
+        return QString(); // no setting: the form size
+    }
 }
 
 void PrintEngine::PrinterTransBegin(PrinterDevice &device, int copies, int maxCopies)
@@ -478,6 +514,8 @@ bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int o
         if (!layout)
             return true;
         const ItemLayout &l = *layout;
+        if (!l.needPrint)
+            return true; // the layout keeps it off the paper
 
         const int breakFontSizePt = qMax(l.breakFontSizePt, 6);
         double xTenthMm = l.ctlXTenthMm + offsetXTenthMm;

@@ -107,8 +107,20 @@ struct PrintRunContext {
     int cellWidthTenthMm = 0;  // distance between the digit cells zdQY and zdBY
 };
 
+// Which paper a print asks for: the template's form size (PWidth × PHeight),
+// or the printer's own paper for offices whose driver has the forms already.
+enum class PaperChoice {
+    Setting,  // as the setting "UsePrinterPaper" says (form size unless "1")
+    Template, // the template's form size
+    Printer,  // the printer's own paper
+};
+
+// The setting that keeps the printer's own paper ("1") instead of the form size.
+inline const QString UsePrinterPaperSetting = QStringLiteral("UsePrinterPaper");
+
 struct PrintPrepareRequest {
     int templateId = 0;
+    PaperChoice paper = PaperChoice::Setting;
     // The window's template list shows a template; when not, the window
     // makes the list visible and the engine shows noTemplateMessage.
     bool templateChosen = true;
@@ -165,7 +177,8 @@ public:
     // "打印出错，请检查打印机是否可用！", aborts the device and clears the flag.
     // Nothing prompts: every message waits in takeMessages().
 
-    // Reads the template's overall offset, sets the orientation, runs the
+    // Reads the template's overall offset, sets the paper (the form size
+    // unless the printer's own is asked for) and orientation, runs the
     // set-up dialog when asked. Returns the print-confirmation flag.
     bool PrintPrepare(PrinterDevice &device, const PrintPrepareRequest &request);
     // Copy count at least 1, then the document with its first page. A cap
@@ -200,6 +213,8 @@ public:
     CheckTypeCatalog &catalog() { return m_catalog; }
 
 private:
+    // The value of "UsePrinterPaper" in the configuration table ("" when none).
+    QString usePrinterPaperSetting();
     // The layout of one item, or nullopt when the template has none. During a
     // print run the template's layouts are read once and kept until the run
     // ends; outside a run each call reads the row. Raises DbError.

@@ -1,6 +1,10 @@
 #include "bills/PrinterDevice.h"
 
+#include "bills/PdfTextLayer.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -33,6 +37,10 @@ QFont qFontFor(const DeviceFont &font)
     f.setBold(font.bold);
     f.setItalic(font.italic);
     f.setUnderline(font.underline);
+    // Bill text needs no shaping. Shaped runs may use glyphs the font's
+    // character map does not reach (the digits of "A10086" in the CJK
+    // fonts), which a PDF text layer then cannot name.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -53,7 +61,45 @@ PaintedPrinterDevice::~PaintedPrinterDevice()
 
 void PaintedPrinterDevice::resetCanvasFont()
 {
+    // Every document and page starts with the canvas default, set for real.
+    m_painterFontSet = false;
     setFont(DeviceFont{});
+}
+
+void PaintedPrinterDevice::setPaperSize(int widthTenthMm, int heightTenthMm, PaperOrientation orientation)
+{
+    setOrientation(orientation);
+    m_paper = widthTenthMm > 0 && heightTenthMm > 0 ? QSize(widthTenthMm, heightTenthMm) : QSize();
+}
+
+QPageLayout PaintedPrinterDevice::pageLayoutFor(const QPageSize &fallback, const QMarginsF &margins) const
+{
+    const bool landscape = m_orientation == PaperOrientation::Landscape;
+    const QPageLayout::Orientation o = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    if (m_paper.isEmpty())
+        return QPageLayout(fallback, o, margins);
+    // The form lies face up width × height; fed sideways, the sheet the
+    // printer takes is the form turned, and landscape turns the drawing back.
+    QSizeF mm(m_paper.width() / 10.0, m_paper.height() / 10.0);
+    if (landscape)
+        mm.transpose();
+    const QPageSize size(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, o, margins);
+}
+
+PaintedPrinterDevice::FontEntry &PaintedPrinterDevice::entryFor(const DeviceFont &font) const
+{
+    const QPaintDevice *device = paintDevice();
+    if (device != m_fontsDevice) {
+        m_fonts.clear();
+        m_entry = nullptr;
+        m_fontsDevice = device;
+    }
+    const int style = (font.bold ? 1 : 0) | (font.italic ? 2 : 0) | (font.underline ? 4 : 0);
+    auto [it, added] = m_fonts.try_emplace(std::make_tuple(font.family, font.pointSize, style));
+    if (added)
+        it->second.qfont = qFontFor(font);
+    return it->second;
 }
 
 void PaintedPrinterDevice::beginDocument()
@@ -61,6 +107,10 @@ void PaintedPrinterDevice::beginDocument()
     if (m_painter.isActive())
         throw PrinterError(QStringLiteral("打印文档已经打开"));
     prepareDocument();
+    // The device may be new (or differently set up): measure fonts afresh.
+    m_fonts.clear();
+    m_entry = nullptr;
+    m_fontsDevice = nullptr;
     if (!m_painter.begin(paintDevice()))
         throw PrinterError(QStringLiteral("无法开始打印文档"));
     resetCanvasFont();
@@ -83,6 +133,7 @@ void PaintedPrinterDevice::endDocument()
         throw PrinterError(QStringLiteral("打印机未处于打印状态"));
     if (!m_painter.end())
         throw PrinterError(QStringLiteral("无法结束打印文档"));
+    finishDocument();
 }
 
 void PaintedPrinterDevice::abort()
@@ -97,13 +148,22 @@ void PaintedPrinterDevice::abort()
 
 void PaintedPrinterDevice::setFont(const DeviceFont &font)
 {
+    // An unchanged font is not set again: a bill sets one per item, a batch
+    // thousands of times.
+    if (m_entry && m_painterFontSet && m_painter.isActive() && font == m_font)
+        return;
+    const bool sameColor = m_painterFontSet && m_painter.isActive() && font.color == m_font.color;
+    FontEntry *previous = m_painterFontSet ? m_entry : nullptr;
     m_font = font;
-    m_qfont = qFontFor(font);
-    m_avgWidth = -1;
-    m_ascent = -1;
+    m_entry = &entryFor(font);
     if (m_painter.isActive()) {
-        m_painter.setFont(m_qfont);
-        m_painter.setPen(font.color);
+        if (m_entry != previous)
+            m_painter.setFont(m_entry->qfont);
+        if (!sameColor)
+            m_painter.setPen(font.color);
+        m_painterFontSet = true;
+    } else {
+        m_painterFontSet = false;
     }
 }
 
@@ -111,9 +171,12 @@ void PaintedPrinterDevice::textOut(int deviceX, int deviceY, const QString &text
 {
     if (!m_painter.isActive())
         throw PrinterError(QStringLiteral("打印机未处于打印状态"));
-    if (m_ascent < 0)
-        m_ascent = QFontMetricsF(m_qfont, paintDevice()).ascent();
-    m_painter.drawText(QPointF(deviceX, deviceY + m_ascent), text);
+    if (!m_entry)
+        m_entry = &entryFor(m_font);
+    FontEntry &e = *m_entry;
+    if (e.ascent < 0)
+        e.ascent = QFontMetricsF(e.qfont, paintDevice()).ascent();
+    m_painter.drawText(QPointF(deviceX, deviceY + e.ascent), text);
 }
 
 int PaintedPrinterDevice::dpiX() const { return paintDevice()->logicalDpiX(); }
@@ -121,9 +184,12 @@ int PaintedPrinterDevice::dpiY() const { return paintDevice()->logicalDpiY(); }
 
 int PaintedPrinterDevice::averageCharWidth() const
 {
-    if (m_avgWidth < 0)
-        m_avgWidth = halfWidthCharWidth(m_font, paintDevice());
-    return m_avgWidth;
+    if (!m_entry || m_fontsDevice != paintDevice())
+        m_entry = &entryFor(m_font);
+    FontEntry &e = *m_entry;
+    if (e.avgWidth < 0)
+        e.avgWidth = QFontMetrics(e.qfont, paintDevice()).horizontalAdvance(QLatin1Char('x'));
+    return e.avgWidth;
 }
 
 // ---- PdfPrinterDevice -------------------------------------------------------
@@ -134,34 +200,64 @@ PdfPrinterDevice::PdfPrinterDevice(const QString &filePath, int dpi, const QPage
     makeWriter();
 }
 
-PdfPrinterDevice::~PdfPrinterDevice()
-{
-    abort();
-}
-
 void PdfPrinterDevice::makeWriter()
 {
-    m_writer = std::make_unique<QPdfWriter>(m_filePath);
+    // Written beside the file under a temporary name and renamed when complete.
+    if (m_tempPath.isEmpty()) {
+        QTemporaryFile temp(m_filePath + QStringLiteral(".XXXXXX.part"));
+        temp.setAutoRemove(false);
+        m_tempPath = temp.open() ? temp.fileName() : m_filePath + QStringLiteral(".part");
+    }
+    m_writer = std::make_unique<QPdfWriter>(m_tempPath);
     m_writer->setResolution(m_dpi);
     m_writer->setCreator(QStringLiteral("Slipdeck"));
-    m_writer->setPageLayout(QPageLayout(m_pageSize,
-                                        orientation() == PaperOrientation::Landscape
-                                            ? QPageLayout::Landscape
-                                            : QPageLayout::Portrait,
-                                        QMarginsF(0, 0, 0, 0)));
+    m_writer->setPageLayout(pageLayoutFor(m_pageSize, QMarginsF(0, 0, 0, 0)));
 }
 
 QPagedPaintDevice *PdfPrinterDevice::paintDevice() const { return m_writer.get(); }
 
 void PdfPrinterDevice::prepareDocument()
 {
-    // A fresh writer per document: it picks up the orientation and starts the file anew.
+    // A fresh writer per document: it picks up paper and orientation and
+    // starts the file anew.
     makeWriter();
 }
 
 void PdfPrinterDevice::discardDocument()
 {
+    m_writer.reset();
+    QFile::remove(m_tempPath);
+    m_tempPath.clear();
     QFile::remove(m_filePath);
+    makeWriter(); // metrics stay available
+}
+
+void PdfPrinterDevice::finishDocument()
+{
+    const QString temp = m_tempPath;
+    m_writer.reset(); // closes the file
+    m_tempPath.clear();
+    const bool written = QFileInfo(temp).size() > 0 && PdfTextLayer::repairToUnicode(temp);
+    if (!written) {
+        QFile::remove(temp);
+        makeWriter();
+        throw PrinterError(QStringLiteral("无法写入 PDF 文件 ") + m_filePath);
+    }
+    QFile::remove(m_filePath);
+    if (!QFile::rename(temp, m_filePath)) {
+        QFile::remove(temp);
+        makeWriter();
+        throw PrinterError(QStringLiteral("无法写入 PDF 文件 ") + m_filePath);
+    }
+    makeWriter();
+}
+
+PdfPrinterDevice::~PdfPrinterDevice()
+{
+    abort();
+    m_writer.reset();
+    if (!m_tempPath.isEmpty())
+        QFile::remove(m_tempPath);
 }
 
 // ---- RecordingDevice --------------------------------------------------------
@@ -196,6 +292,20 @@ void RecordingDevice::setOrientation(PaperOrientation orientation)
     m_orientation = orientation;
     if (m_forward)
         m_forward->setOrientation(orientation);
+}
+
+void RecordingDevice::setPaperSize(int widthTenthMm, int heightTenthMm, PaperOrientation orientation)
+{
+    failIfAsked(QStringLiteral("orientation"));
+    m_orientation = orientation;
+    m_paper = widthTenthMm > 0 && heightTenthMm > 0 ? QSize(widthTenthMm, heightTenthMm) : QSize();
+    log << QStringLiteral("paper %1x%2 %3")
+               .arg(m_paper.width())
+               .arg(m_paper.height())
+               .arg(orientation == PaperOrientation::Landscape ? QStringLiteral("landscape")
+                                                               : QStringLiteral("portrait"));
+    if (m_forward)
+        m_forward->setPaperSize(widthTenthMm, heightTenthMm, orientation);
 }
 
 void RecordingDevice::setCopyCount(int n)

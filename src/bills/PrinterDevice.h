@@ -15,11 +15,16 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QHash>
+#include <QPageLayout>
 #include <QPageSize>
+#include <QSize>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <stdexcept>
 
@@ -67,6 +72,14 @@ public:
     // Take effect for the next document.
     virtual void setOrientation(PaperOrientation orientation) = 0;
     virtual PaperOrientation orientation() const = 0;
+    // The paper of the next document: the form's width × height in 0.1 mm as
+    // it lies face up (a template's PWidth × PHeight) and the direction it is
+    // fed in. The drawing surface is then widthTenthMm wide in both
+    // directions; landscape turns the sheet the printer is asked for.
+    // 0 × 0 keeps the printer's own paper and only sets the orientation.
+    virtual void setPaperSize(int widthTenthMm, int heightTenthMm, PaperOrientation orientation) = 0;
+    // The form size last set (0 × 0: the printer's own paper).
+    virtual QSize paperSizeTenthMm() const = 0;
     // n below 1 counts as 1.
     virtual void setCopyCount(int n) = 0;
     virtual int copyCount() const = 0;
@@ -114,6 +127,8 @@ public:
 
     void setOrientation(PaperOrientation orientation) override { m_orientation = orientation; }
     PaperOrientation orientation() const override { return m_orientation; }
+    void setPaperSize(int widthTenthMm, int heightTenthMm, PaperOrientation orientation) override;
+    QSize paperSizeTenthMm() const override { return m_paper; }
     void setCopyCount(int n) override { m_copies = n < 1 ? 1 : n; }
     int copyCount() const override { return m_copies; }
 
@@ -132,6 +147,10 @@ public:
     int averageCharWidth() const override;
 
 protected:
+    // The page layout the device is to print on: the form size set by
+    // setPaperSize in the feed direction, or fallback with the orientation
+    // when no form size is set. margins in points.
+    QPageLayout pageLayoutFor(const QPageSize &fallback, const QMarginsF &margins = {}) const;
     // Called by abort while the painter is still active, before it stops
     // (a system printer drops its job here instead of sending it).
     virtual void abortActiveDocument() {}
@@ -142,18 +161,31 @@ protected:
     virtual void prepareDocument() = 0;
     // Called by abort after the painter has stopped.
     virtual void discardDocument() {}
+    // Called by endDocument after the painter has finished the document.
+    virtual void finishDocument() {}
     // Called by newPage on the device; false when the device refused.
     virtual bool startNewPage();
 
 private:
     void resetCanvasFont();
+    // Metrics of one font on the current paint device, measured once.
+    struct FontEntry {
+        QFont qfont;
+        int avgWidth = -1;
+        qreal ascent = -1;
+    };
+    FontEntry &entryFor(const DeviceFont &font) const;
 
     QPainter m_painter;
     DeviceFont m_font;
-    QFont m_qfont;
-    mutable int m_avgWidth = -1; // of m_font on the current device, -1 unknown
-    mutable qreal m_ascent = -1;
+    mutable FontEntry *m_entry = nullptr; // of m_font
+    // Fonts by family, size and style; cleared when the paint device may
+    // change. A map keeps m_entry valid while entries are added.
+    mutable std::map<std::tuple<QString, int, int>, FontEntry> m_fonts;
+    mutable const QPaintDevice *m_fontsDevice = nullptr;
+    bool m_painterFontSet = false; // the painter holds m_font already
     PaperOrientation m_orientation = PaperOrientation::Portrait;
+    QSize m_paper; // 0.1 mm, empty: the printer's own
     int m_copies = 1;
 };
 
@@ -174,11 +206,13 @@ protected:
     QPagedPaintDevice *paintDevice() const override;
     void prepareDocument() override;
     void discardDocument() override;
+    void finishDocument() override;
 
 private:
     void makeWriter();
 
     QString m_filePath;
+    QString m_tempPath; // where the open document is written
     int m_dpi;
     QPageSize m_pageSize;
     std::unique_ptr<QPdfWriter> m_writer;
@@ -215,7 +249,8 @@ public:
     QStringList failOn;
     QString printerName = QStringLiteral("Recorder");
 
-    // What happened, in order: "orientation landscape", "copies 3", "begin",
+    // What happened, in order: "orientation landscape", "paper 2300x800
+    // portrait", "copies 3", "begin",
     // "page", "end", "abort", "font 宋体 12pt", "text 380 227 1,234.50".
     QStringList log;
     QList<TextOut> texts;
@@ -233,6 +268,8 @@ public:
     QString name() const override;
     void setOrientation(PaperOrientation orientation) override;
     PaperOrientation orientation() const override { return m_orientation; }
+    void setPaperSize(int widthTenthMm, int heightTenthMm, PaperOrientation orientation) override;
+    QSize paperSizeTenthMm() const override { return m_paper; }
     void setCopyCount(int n) override;
     int copyCount() const override { return m_copies; }
     void beginDocument() override;
@@ -253,6 +290,7 @@ private:
 
     PrinterDevice *m_forward = nullptr;
     PaperOrientation m_orientation = PaperOrientation::Portrait;
+    QSize m_paper;
     int m_copies = 1;
     bool m_printing = false;
     int m_page = 0;

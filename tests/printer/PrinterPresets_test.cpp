@@ -1,9 +1,11 @@
 #include "PrinterFixture.h"
 
 #include "app/IniFile.h"
+#include "bills/PrintEngine.h"
 #include "printer/PrinterPresets.h"
 #include "printer/ui/LockPrinter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -107,6 +109,34 @@ TEST_F(PrinterWindows, LockStoresThePrinterAndSelectsIt)
     EXPECT_EQ(services.config().getConfigByname("DefaultPrinter"), "PDF");
     EXPECT_EQ(selected, QStringList{"PDF"});
     EXPECT_EQ(prompts.lastMessage(), "默认票据打印机设置成功！");
+}
+
+TEST_F(PrinterWindows, LockWindowKeepsThePrintersOwnPaperWhenAsked)
+{
+    addTemplate(93, "纸张", 0, 0);
+    db().exec("update CKTypeTable set PWidth=2300, PHeight=800 where CheckTypeID=93");
+    TfmLockPrinter lock(nullptr, services, hooks({"PDF"}));
+    auto *box = lock.findChild<QCheckBox *>("ckUsePrinterPaper");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+
+    // By default a print asks for the template's paper ...
+    PrintEngine engine(db());
+    RecordingDevice device;
+    PrintPrepareRequest request;
+    request.templateId = 93;
+    ASSERT_TRUE(engine.PrintPrepare(device, request));
+    EXPECT_EQ(device.paperSizeTenthMm(), QSize(2300, 800));
+    // ... and keeps the printer's own once the office says so.
+    box->setChecked(true);
+    EXPECT_EQ(services.config().getConfigByname("UsePrinterPaper"), "1");
+    ASSERT_TRUE(engine.PrintPrepare(device, request));
+    EXPECT_TRUE(device.paperSizeTenthMm().isEmpty());
+    EXPECT_TRUE(TfmLockPrinter(nullptr, services, hooks({"PDF"})).findChild<QCheckBox *>("ckUsePrinterPaper")->isChecked());
+    // A command line may still ask for the template's paper.
+    request.paper = PaperChoice::Template;
+    ASSERT_TRUE(engine.PrintPrepare(device, request));
+    EXPECT_EQ(device.paperSizeTenthMm(), QSize(2300, 800));
 }
 
 TEST_F(PrinterWindows, LockWithoutPrintersSaysSoAndRefusesBlankChoices)

@@ -57,9 +57,15 @@ QPagedPaintDevice *SystemPrinterDevice::paintDevice() const { return m_printer.g
 
 void SystemPrinterDevice::prepareDocument()
 {
-    applyMinimumMargins();
+    if (!paperSizeTenthMm().isEmpty()) {
+        // The form's own size as a custom paper size (CUPS: media=Custom.WxHmm),
+        // so no paper form needs to be defined on the printer for it.
+        const QPageLayout form = pageLayoutFor(m_printer->pageLayout().pageSize());
+        m_printer->setPageSize(form.pageSize());
+    }
     m_printer->setPageOrientation(orientation() == PaperOrientation::Landscape ? QPageLayout::Landscape
                                                                                : QPageLayout::Portrait);
+    applyMinimumMargins();
     m_printer->setCopyCount(copyCount());
 }
 

@@ -3,11 +3,13 @@
 #include "app/AppServices.h"
 #include "app/Desktop.h"
 #include "app/IniFile.h"
+#include "bills/PrintEngine.h"
 #include "db/Database.h"
 #include "printer/PrinterPresets.h"
 #include "printer/ui/PrintOffset.h"
 #include "text/Prompt.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -77,6 +79,20 @@ TfmLockPrinter::TfmLockPrinter(QWidget *parent, AppServices &services, PrinterWi
     buttons->addWidget(btLock);
     buttons->addWidget(btShiPei);
     root->addLayout(buttons);
+    // Paper: a custom size per template by default; an office whose driver
+    // has its forms defined keeps the printer's own paper.
+    ckUsePrinterPaper = new QCheckBox(QStringLiteral("使用打印机自己的纸张设置（不按模板的票面大小设置纸张）"), this);
+    ckUsePrinterPaper->setObjectName(QStringLiteral("ckUsePrinterPaper"));
+    ckUsePrinterPaper->setChecked(m_services.config().getConfigByname(UsePrinterPaperSetting).trimmed()
+                                  == QLatin1String("1"));
+    root->addWidget(ckUsePrinterPaper);
+    connect(ckUsePrinterPaper, &QCheckBox::toggled, this, [this](bool on) {
+        try {
+            m_services.config().setConfigByname(UsePrinterPaperSetting, on ? QStringLiteral("1") : QStringLiteral("0"));
+        } catch (const DbError &e) {
+            alert(QStringLiteral("纸张设置保存失败！") + e.message(), QStringLiteral("错误"), false, PromptIcon::Error);
+        }
+    });
     connect(btLock, &QPushButton::clicked, this, [this] { btLockClick(); });
     connect(btShiPei, &QPushButton::clicked, this, [this] { btShiPeiClick(); });
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class AppServices;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,7 @@ private:
     QComboBox *cbPrinters = nullptr;
     QPushButton *btLock = nullptr;
     QPushButton *btShiPei = nullptr;
+    QCheckBox *ckUsePrinterPaper = nullptr; // keeps the printer's own paper ("UsePrinterPaper")
 };
 
 class TfrmPrinterParam : public QDialog {
