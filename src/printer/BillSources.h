@@ -34,10 +34,18 @@ private:
 };
 
 // The sample values of a kind's items. A tick box counts as ticked when its
-// sample is neither empty nor "0". Raises DbError.
+// sample is neither empty nor "0". With a template, what a bill on it would
+// print: a tick box the layout starts ticked ("V") is ticked, a text's
+// initial value (the window's prompt) is not printed, and what the window
+// hides there stays off the paper: items its layout does not show or print
+// (no layout row, NeedShow 0, NeedPrint 0) and the items of the kind's
+// hiding boxes that the template remembers ticked. Raises DbError.
 class SampleValueSource : public MapValueSource {
 public:
-    SampleValueSource(DbConnection &db, const QString &kindName);
+    SampleValueSource(DbConnection &db, const QString &kindName, int templateId = 0);
+
+private:
+    void hideAsWindow(DbConnection &db, const QString &kindName, int templateId);
 };
 
 // A stored bill as the document its window would show for it, on the

@@ -14,8 +14,10 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 #include <memory>
+#include <vector>
 
 namespace PrintCommand {
 
@@ -47,7 +49,9 @@ struct Options {
     QCommandLineOption listPrinters{QStringLiteral("list-printers"), QStringLiteral("列出系统中的打印机。")};
     QCommandLineOption listTemplates{QStringLiteral("list-templates"), QStringLiteral("列出模板（编号、全称、状态）；可与 --kind 同用。")};
     QCommandLineOption kind{QStringLiteral("kind"), QStringLiteral("票据种类：名称（支票）或代码（zp）。"), QStringLiteral("种类")};
-    QCommandLineOption bill{QStringLiteral("bill"), QStringLiteral("打印已保存的票据：其流水号（需 --kind）。"), QStringLiteral("流水号")};
+    QCommandLineOption bill{QStringLiteral("bill"),
+                            QStringLiteral("打印已保存的票据：其流水号（需 --kind），可给多张，如 3,5,9-20，同一文档中每张一页。"),
+                            QStringLiteral("流水号")};
     QCommandLineOption templ{QStringLiteral("template"), QStringLiteral("模板编号或全称；只给模板时按各项目的样本数据打印。"),
                              QStringLiteral("模板")};
     QCommandLineOption printer{QStringLiteral("printer"), QStringLiteral("打印到该打印机（默认：锁定的票据打印机，否则系统默认打印机）。"),
@@ -57,11 +61,14 @@ struct Options {
                            QStringLiteral("180")};
     QCommandLineOption copies{QStringLiteral("copies"), QStringLiteral("份数（默认 1）。"), QStringLiteral("份数"),
                               QStringLiteral("1")};
+    QCommandLineOption paper{QStringLiteral("paper"),
+                             QStringLiteral("纸张：template 按模板的票面大小，printer 用打印机自己的纸张（默认按“锁定票据打印机”中的设置）。"),
+                             QStringLiteral("template|printer")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本说明。")};
 
     void addTo(QCommandLineParser &p) const
     {
-        p.addOptions({runPath, listPrinters, listTemplates, kind, bill, templ, printer, pdf, dpi, copies, help});
+        p.addOptions({runPath, listPrinters, listTemplates, kind, bill, templ, printer, pdf, dpi, copies, paper, help});
     }
 };
 
@@ -81,6 +88,33 @@ std::optional<CheckTypeRecord> findTemplate(CheckTypeCatalog &catalog, const QSt
     if (id <= 0)
         return std::nullopt;
     return catalog.loadCheckTypeRecord(id);
+}
+
+// "3,5,9-20" → 3, 5, 9 .. 20 in that order, each once; empty on a bad list
+// or one longer than a batch should be.
+QList<qint64> billIds(const QString &given)
+{
+    constexpr qint64 kMaxBills = 100000;
+    QList<qint64> ids;
+    QSet<qint64> seen;
+    for (const QString &part : given.split(u',')) {
+        const QString t = part.trimmed();
+        const qsizetype dash = t.indexOf(u'-', 1);
+        bool ok1 = false, ok2 = true;
+        const qint64 from = (dash < 0 ? t : t.left(dash)).trimmed().toLongLong(&ok1);
+        const qint64 to = dash < 0 ? from : t.mid(dash + 1).trimmed().toLongLong(&ok2);
+        if (!ok1 || !ok2 || from < 1 || to < from || to - from >= kMaxBills)
+            return {};
+        for (qint64 id = from; id <= to; ++id) {
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids.append(id);
+            }
+            if (ids.size() > kMaxBills)
+                return {};
+        }
+    }
+    return ids;
 }
 
 QString kindOfTemplate(const CheckTypeRecord &t)
@@ -113,8 +147,8 @@ QString usage()
     return QStringLiteral("用法：\n"
                           "  slipdeck-print --list-printers\n"
                           "  slipdeck-print --list-templates [--kind 种类]\n"
-                          "  slipdeck-print --kind 种类 --bill 流水号 [--template 模板] [--printer 名称 | --pdf 文件 [--dpi N]] [--copies N]\n"
-                          "  slipdeck-print --template 模板 [--printer 名称 | --pdf 文件 [--dpi N]] [--copies N]\n\n")
+                          "  slipdeck-print --kind 种类 --bill 流水号[,流水号|起-止…] [--template 模板] [--printer 名称 | --pdf 文件 [--dpi N]] [--copies N] [--paper template|printer]\n"
+                          "  slipdeck-print --template 模板 [--printer 名称 | --pdf 文件 [--dpi N]] [--copies N] [--paper template|printer]\n\n")
         + p.helpText().section(u'\n', 2);
 }
 
@@ -138,8 +172,11 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         return kBadRequest;
     }
 
-    const QStringList installed = printers ? printers->printerNames() : QStringList();
+    // The system's printers are asked for only when a printer is used: a PDF
+    // needs none, and asking CUPS costs a print of its own.
+    auto installedPrinters = [printers] { return printers ? printers->printerNames() : QStringList(); };
     if (p.isSet(o.listPrinters)) {
+        const QStringList installed = installedPrinters();
         for (const QString &name : installed)
             out << name << Qt::endl;
         return kOk;
@@ -184,6 +221,18 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             err << QStringLiteral("分辨率无效：") << p.value(o.dpi) << Qt::endl;
             return kBadRequest;
         }
+        PaperChoice paper = PaperChoice::Setting;
+        if (p.isSet(o.paper)) {
+            const QString v = p.value(o.paper).trimmed().toLower();
+            if (v == QLatin1String("template"))
+                paper = PaperChoice::Template;
+            else if (v == QLatin1String("printer"))
+                paper = PaperChoice::Printer;
+            else {
+                err << QStringLiteral("纸张只能是 template 或 printer：") << p.value(o.paper) << Qt::endl;
+                return kBadRequest;
+            }
+        }
         const int copies = p.value(o.copies).toInt(&numberOk);
         if (!numberOk || copies < 1 || copies > 999) {
             err << QStringLiteral("份数无效：") << p.value(o.copies) << Qt::endl;
@@ -212,8 +261,9 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             kind = ofTemplate;
         }
 
-        // What prints: a stored bill as its window shows it, or the samples.
-        std::unique_ptr<BillDocument> bill;
+        // What prints: the stored bills as their window shows them, one page
+        // each in the order given, or the samples.
+        std::vector<std::unique_ptr<BillDocument>> bills;
         std::unique_ptr<MapValueSource> samples;
         QString moneyCode;
         if (p.isSet(o.bill)) {
@@ -221,35 +271,51 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                 err << QStringLiteral("打印已保存的票据需要 --kind。") << Qt::endl;
                 return kBadRequest;
             }
-            const qint64 billId = p.value(o.bill).trimmed().toLongLong(&numberOk);
-            BillStore store(db, *kind);
-            const std::optional<BillRow> row = numberOk && billId > 0 ? store.load(billId) : std::nullopt;
-            if (!row) {
+            const QList<qint64> ids = billIds(p.value(o.bill));
+            if (ids.isEmpty()) {
                 err << QStringLiteral("没有找到流水号为") << p.value(o.bill) << QStringLiteral("的") << kind->kindName
                     << Qt::endl;
                 return kBadRequest;
             }
-            const QString lastName = row->value(QStringLiteral("模板种类"));
-            if (!tmpl) {
-                int id = catalog.loadCheckTypeIDByFirstAndLastName(kind->kindName, lastName);
-                if (id <= 0)
-                    id = catalog.loadDefaultCheckTypeId(kind->kindName);
-                if (id > 0)
-                    tmpl = catalog.loadCheckTypeRecord(id);
-                if (!tmpl) {
-                    err << QStringLiteral("没有找到") << kind->kindName << QStringLiteral("的模板：") << lastName
+            const std::optional<CheckTypeRecord> given = tmpl;
+            BillStore store(db, *kind);
+            for (const qint64 billId : ids) {
+                const std::optional<BillRow> row = store.load(billId);
+                if (!row) {
+                    err << QStringLiteral("没有找到流水号为") << billId << QStringLiteral("的") << kind->kindName
                         << Qt::endl;
                     return kBadRequest;
                 }
+                const QString lastName = row->value(QStringLiteral("模板种类"));
+                std::optional<CheckTypeRecord> own = given;
+                if (!own) {
+                    int id = catalog.loadCheckTypeIDByFirstAndLastName(kind->kindName, lastName);
+                    if (id <= 0)
+                        id = catalog.loadDefaultCheckTypeId(kind->kindName);
+                    if (id > 0)
+                        own = catalog.loadCheckTypeRecord(id);
+                    if (!own) {
+                        err << QStringLiteral("没有找到") << kind->kindName << QStringLiteral("的模板：") << lastName
+                            << Qt::endl;
+                        return kBadRequest;
+                    }
+                }
+                // One document has one paper and one layout.
+                if (tmpl && tmpl->checkTypeId != own->checkTypeId) {
+                    err << QStringLiteral("流水号为") << billId << QStringLiteral("的票据用模板") << own->typeName
+                        << QStringLiteral("，与前面的票据不同；请分开打印或用 --template 指定模板。") << Qt::endl;
+                    return kBadRequest;
+                }
+                tmpl = own;
+                QStringList said;
+                bills.push_back(storedBillDocument(db, *kind, *row, tmpl->checkTypeId, &said));
+                for (const QString &m : said)
+                    err << QStringLiteral("提示：") << m << Qt::endl;
+                if (!said.isEmpty())
+                    return kPrintFailed; // the window would refuse the stored amount
             }
-            QStringList said;
-            bill = storedBillDocument(db, *kind, *row, tmpl->checkTypeId, &said);
-            for (const QString &m : said)
-                err << QStringLiteral("提示：") << m << Qt::endl;
-            if (!said.isEmpty())
-                return kPrintFailed; // the window would refuse the stored amount
         } else {
-            samples = std::make_unique<SampleValueSource>(db, kind->kindName);
+            samples = std::make_unique<SampleValueSource>(db, kind->kindName, tmpl->checkTypeId);
             moneyCode = moneyCodeOf(db, QString());
         }
 
@@ -260,6 +326,7 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             target = QFileInfo(p.value(o.pdf)).absoluteFilePath();
             device = std::make_unique<PdfPrinterDevice>(target, dpi);
         } else {
+            const QStringList installed = installedPrinters();
             QString wanted = p.value(o.printer).trimmed();
             if (p.isSet(o.printer)) {
                 const int index = PrinterChoice::pickPrinter(wanted, QString(), installed);
@@ -299,9 +366,13 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         PrintPrepareRequest request;
         request.templateId = tmpl->checkTypeId;
         request.noTemplateMessage = kind->noTemplateMessage;
+        request.paper = paper;
         PrintReport report;
-        if (bill) {
-            report = PrintRun(engine, *device).print({bill.get()}, request, copies);
+        if (!bills.empty()) {
+            QList<const BillDocument *> documents;
+            for (const auto &b : bills)
+                documents.append(b.get());
+            report = PrintRun(engine, *device).print(documents, request, copies);
         } else {
             // A template's samples: one page of the engine's own steps.
             if (engine.PrintPrepare(*device, request)) {
@@ -328,7 +399,10 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             err << m.caption << QStringLiteral("：") << m.text << Qt::endl;
         if (!report.clean())
             return kPrintFailed; // an item or the printer reported an error
-        out << QStringLiteral("已打印 ") << tmpl->typeName << QStringLiteral(" → ") << target << Qt::endl;
+        out << QStringLiteral("已打印 ") << tmpl->typeName;
+        if (bills.size() > 1)
+            out << QStringLiteral("（%1 张）").arg(bills.size());
+        out << QStringLiteral(" → ") << target << Qt::endl;
         return kOk;
     } catch (const DbError &e) {
         err << QStringLiteral("数据库错误：") << e.message() << Qt::endl;

@@ -76,7 +76,9 @@ QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId)
     }
     for (const ItemLayout &l : catalog.loadItemLayouts(templateId)) {
         SampleValues::Sample &s = values.samples[l.ctlName.toUpper()];
-        if (!l.initValue.isEmpty())
+        // A tick box the layout starts ticked prints ticked; a text's initial
+        // value is the window's prompt ("单击我…"), which a bill never prints.
+        if (s.checkbox && l.initValue.trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) == 0)
             s.text = l.initValue;
         s.visible = l.needShow && l.needPrint;
     }
