@@ -105,6 +105,7 @@ KindSource loadKind(const QString &path)
             sample.replace(QStringLiteral("{}"), name.mid(name.indexOf(QRegularExpression(QStringLiteral("\\d+$")))));
             item.sample = sample;
             item.printable = io.value(QStringLiteral("print")).toInt(1) != 0;
+            item.longChars = io.value(QStringLiteral("long")).toInt(0);
             ord += 10;
             item.showOrd = ord;
             k.items << item;
@@ -412,7 +413,76 @@ static double printedWidthMm(const QString &fontName, double sizePt, bool bold, 
     return dots * 25.4 / kLayoutDpi;
 }
 
-LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p)
+// Height of a printed line in mm as the device measures it: the font's
+// ascent plus descent (what a PDF's text layer gives as a word's box), the
+// glyphs' top at CtlY.
+static double printedLineMm(const QString &fontName, int sizePt, bool bold)
+{
+    DeviceFont f;
+    f.family = FontMap::mappedFamily(fontName.isEmpty() ? DeviceFont{}.family : fontName);
+    f.pointSize = sizePt;
+    f.bold = bold;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QImage probe(1, 1, QImage::Format_RGB32);
+        const int dotsPerMetre = int(std::lround(kLayoutDpi / 0.0254));
+        probe.setDotsPerMeterX(dotsPerMetre);
+        probe.setDotsPerMeterY(dotsPerMetre);
+        const QFontMetricsF fm(qFontFor(f), &probe);
+        return (fm.ascent() + fm.descent()) * 25.4 / kLayoutDpi;
+    }
+    // The CJK fonts' ascent and descent: 1.151 and 0.286 em.
+    return 1.437 * sizePt * kMmPerPt;
+}
+
+int printedSizePt(const TemplateSource &t, const ItemPlacement &p)
+{
+    // A single line must fit its box's height: the size comes down to the
+    // largest whole size whose line does (never below 6 pt).
+    int size = int(std::lround(effectiveSizePt(t, p)));
+    if (p.wrap > 0)
+        return size;
+    const QString fontName = p.fontName.isEmpty() ? t.fontName : p.fontName;
+    while (size > 6 && printedLineMm(fontName, size, p.bold) > p.box.hMm)
+        --size;
+    return size;
+}
+
+WrapFit fitLongValue(const TemplateSource &t, const ItemPlacement &p, int longChars, double previousMinHalfMm,
+                     double previousMaxHalfMm)
+{
+    if (longChars <= 0 || p.wrap > 0 || p.pitchMm > 0 || p.centre)
+        return {};
+    const QString fontName = p.fontName.isEmpty() ? t.fontName : p.fontName;
+    const int size = printedSizePt(t, p);
+    const double em = printedWidthMm(fontName, size, p.bold, QStringLiteral("中"));
+    if (std::floor(p.box.wMm / em) >= longChars)
+        return {}; // fits on one line
+    // The first line starts where the single line does: centred.
+    const double top = p.box.yMm + (p.box.hMm - printedLineMm(fontName, size, p.bold)) / 2;
+    const double bottom = p.box.yMm + p.box.hMm;
+    for (int b = size; b >= 6; --b) {
+        // The first line is shifted by the previous item's font, the others
+        // by the break font: CtlX keeps the smaller shift, so the line with
+        // the larger one starts that much right of the box.
+        const double breakHalfMm = printedWidthMm(fontName, b, p.bold, QStringLiteral("x"));
+        const double indent = 2 * (std::max(previousMaxHalfMm, breakHalfMm) - std::min(previousMinHalfMm, breakHalfMm));
+        const int perLine = int(std::floor((p.box.wMm - indent) / em));
+        if (perLine < 1)
+            continue;
+        const int lines = (longChars + perLine - 1) / perLine;
+        const double lineBox = printedLineMm(fontName, b, p.bold);
+        const double emB = b * kMmPerPt;
+        // Lines as far apart as the box allows, at most a line's height, at
+        // least an em, so glyphs never overlap.
+        double lh = lines > 1 ? (bottom - top - lineBox) / (lines - 1) : lineBox;
+        lh = std::min(lh, lineBox);
+        if (lh >= emB && top + (lines - 1) * lh + lineBox <= bottom)
+            return {perLine, b, std::floor(lh * 10) / 10, 2 * std::min(previousMinHalfMm, breakHalfMm), breakHalfMm};
+    }
+    return {};
+}
+
+LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p, double shiftMm)
 {
     const double scale = t.pxPerMm();
     LayoutGeometry g;
@@ -421,12 +491,14 @@ LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p)
     g.srcWPx = px(p.box.wMm, scale);
     g.srcHPx = px(p.box.hMm, scale);
 
-    // The printer writes a line with its top at CtlY: a single line is
-    // centred in its box so that it sits where the screen shows it.
-    const double sizePt = effectiveSizePt(t, p);
-    const double lineMm = sizePt * kMmPerPt;
+    // The printer writes a line with the top of its font's ascent at CtlY:
+    // a single line is centred in its box by the line's height as the
+    // device measures it, so it sits where the screen shows it.
+    const int sizePt = printedSizePt(t, p);
+    const QString lineFont = p.fontName.isEmpty() ? t.fontName : p.fontName;
+    const double lineMm = printedLineMm(lineFont, sizePt, p.bold);
     double dy = 0;
-    if (p.wrap <= 0 && p.box.hMm > lineMm)
+    if (p.wrap <= 0)
         dy = (p.box.hMm - lineMm) / 2;
 
     const QString fontName = p.fontName.isEmpty() ? t.fontName : p.fontName;
@@ -445,11 +517,12 @@ LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p)
     // CtlX, so CtlX stands that far left of where the text is meant to
     // begin. Positions on the paper are never negative, so a box at the very
     // left edge keeps CtlX 0 and prints that little bit right.
-    const double shiftMm = 2 * halfMm;
+    if (shiftMm < 0)
+        shiftMm = 2 * halfMm;
     g.ctlXTenthMm = std::max(0, tenth(p.box.xMm + dx - shiftMm));
-    g.ctlYTenthMm = tenth(p.box.yMm + dy);
+    g.ctlYTenthMm = std::max(0, tenth(p.box.yMm + dy));
     g.ctlWTenthMm = tenth(p.box.wMm - 2 * dx);
-    g.ctlHTenthMm = tenth(p.box.hMm - 2 * dy);
+    g.ctlHTenthMm = std::max(1, tenth(p.box.hMm - 2 * dy));
     return g;
 }
 
@@ -497,12 +570,46 @@ void writeDatabaseContent(DbConnection &conn, const ContentSet &content)
                    {QStringLiteral("ini"), QString::number(t.id) + QStringLiteral(".ini")}});
 
         const KindSource *kind = content.kind(t.kind);
+        // The engine shifts a line by the font the printer had before the
+        // item's own (the previous printed item's; 宋体 9 pt at the top of a
+        // page): follow the print order as a bill with every item filled in.
+        // After a long name the font before the next item is the name's own
+        // (one line) or its break font (wrapped): CtlX allows for the smaller
+        // shift, so a text never starts left of its box.
+        double previousMinHalfMm = printedWidthMm(DeviceFont{}.family, DeviceFont{}.pointSize, false, QStringLiteral("x"));
+        double previousMaxHalfMm = previousMinHalfMm;
         for (const ItemPlacement &p : t.items) {
             const ItemSource *item = kind->find(p.name);
-            const LayoutGeometry g = layoutGeometry(t, p);
-            const double sizePt = effectiveSizePt(t, p);
+            const double sizePt = printedSizePt(t, p);
+            const QString fontName = p.fontName.isEmpty() ? t.fontName : p.fontName;
+            const double ownHalfMm = printedWidthMm(fontName, sizePt, p.bold, QStringLiteral("x"));
+            const bool prints = p.print && p.show && item->printable
+                && (item->type.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0
+                    || item->type.compare(QLatin1String("CHECKBOX"), Qt::CaseInsensitive) == 0);
             const bool wraps = p.wrap > 0;
-            const double lineMm = p.lineHeightMm > 0 ? p.lineHeightMm : sizePt * kMmPerPt * 1.25;
+            double lineMm = p.lineHeightMm > 0 ? p.lineHeightMm : sizePt * kMmPerPt * 1.25;
+            // A long name in a single-line box wraps into it.
+            const WrapFit fit =
+                prints ? fitLongValue(t, p, item->longChars, previousMinHalfMm, previousMaxHalfMm) : WrapFit{};
+            double shiftMm = 2 * ownHalfMm; // an equal-width row measures its own font
+            if (prints && p.pitchMm <= 0)
+                shiftMm = fit.breakNum > 0 ? fit.shiftMm
+                                           : 2 * (wraps ? std::min(previousMinHalfMm, ownHalfMm) : previousMinHalfMm);
+            if (prints) {
+                previousMinHalfMm = previousMaxHalfMm = ownHalfMm;
+                if (fit.breakNum > 0) {
+                    previousMinHalfMm = std::min(ownHalfMm, fit.breakHalfMm);
+                    previousMaxHalfMm = std::max(ownHalfMm, fit.breakHalfMm);
+                }
+            }
+            const LayoutGeometry g = layoutGeometry(t, p, shiftMm);
+            int breakSize = wraps ? int(std::lround(sizePt)) : 0;
+            QString breakNum = wraps ? QString::number(p.wrap) : QString();
+            if (fit.breakNum > 0) {
+                breakSize = fit.breakSizePt;
+                breakNum = QString::number(fit.breakNum);
+                lineMm = fit.lineMm;
+            }
             conn.exec(QStringLiteral(
                           "insert into ckControl (CheckTypeID, CtlName, CtlCName, CtlX, CtlY, CtlFontName, "
                           "CtlFontSize, CtlFontColor, BreakFontSize, Bold, Italic, UnderLine, FitParam, BreakNum, "
@@ -516,15 +623,15 @@ void writeDatabaseContent(DbConnection &conn, const ContentSet &content)
                        {QStringLiteral("y"), g.ctlYTenthMm},
                        {QStringLiteral("font"), p.fontName.isEmpty() ? t.fontName : p.fontName},
                        {QStringLiteral("size"), int(std::lround(sizePt))},
-                       {QStringLiteral("bsize"), wraps ? int(std::lround(sizePt)) : 0},
+                       {QStringLiteral("bsize"), breakSize},
                        {QStringLiteral("bold"), p.bold ? 1 : 0},
                        {QStringLiteral("fit"), p.pitchMm > 0 ? QString::number(tenth(p.pitchMm)) : QString()},
-                       {QStringLiteral("brk"), wraps ? QString::number(p.wrap) : QString()},
+                       {QStringLiteral("brk"), breakNum},
                        {QStringLiteral("ord"), item->showOrd},
                        {QStringLiteral("type"), item->type},
                        {QStringLiteral("h"), g.ctlHTenthMm},
                        {QStringLiteral("w"), g.ctlWTenthMm},
-                       {QStringLiteral("lh"), wraps ? tenth(lineMm) : 0},
+                       {QStringLiteral("lh"), wraps || fit.breakNum > 0 ? tenth(lineMm) : 0},
                        {QStringLiteral("sx"), g.srcXPx},
                        {QStringLiteral("sy"), g.srcYPx},
                        {QStringLiteral("sh"), g.srcHPx},

@@ -51,6 +51,9 @@ struct ItemSource {
     QString sample; // CtlData
     bool printable = true; // PrintItem
     int showOrd = 0;       // print order, from the order in the source
+    // The longest realistic value in Chinese characters (bank and company
+    // names, addresses); a template's box for it wraps such a value.
+    int longChars = 0;
 };
 
 struct KindSource {
@@ -136,7 +139,27 @@ struct LayoutGeometry {
 };
 // CtlX is set left of where the text is to begin by the two half-width
 // letters the print engine adds to every x (data/content/README.md).
-LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p);
+// shiftMm: the engine's shift of this item's text (two half-width letters of
+// the font before it); below 0, that of the item's own font.
+LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p, double shiftMm = -1);
+// Wrapping of a long value in a single-line box: BreakNum characters per
+// line in BreakFontSize, lines lineMm apart, starting where the single line
+// starts, all inside the box. breakNum 0: no wrapping needed or possible.
+struct WrapFit {
+    int breakNum = 0;
+    int breakSizePt = 0;
+    double lineMm = 0;
+    double shiftMm = 0;     // the engine's shift CtlX allows for
+    double breakHalfMm = 0; // the half-width letter of the break font
+};
+// previousMin/MaxHalfMm: the half-width letter of the font printed before
+// the item (a range after a long name, which may have wrapped).
+WrapFit fitLongValue(const TemplateSource &t, const ItemPlacement &p, int longChars, double previousMinHalfMm,
+                     double previousMaxHalfMm);
+
+// The font size (pt) an item prints in: its own or the template's, lowered
+// until a single line fits its box's height.
+int printedSizePt(const TemplateSource &t, const ItemPlacement &p);
 
 // Placement of an item the template does not list: hidden and unprinted, in
 // a small box at the top-left corner of the paper.

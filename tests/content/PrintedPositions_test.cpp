@@ -1,7 +1,9 @@
 // Where the delivered templates' sample values land on paper: printed through
 // the print engine on a 180 dpi PDF device (watched through the recording
 // device), every text must start inside the box the form has for its item,
-// and every digit of a cell row must sit inside its own cell.
+// and every digit of a cell row must sit inside its own cell. The PDF's text
+// layer (pdftotext -bbox) shows every word inside its item's box, a single
+// line vertically centred in it.
 
 #include "support/TestRunDir.h"
 
@@ -15,7 +17,10 @@
 #include "text/Prompt.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,8 +30,65 @@ constexpr int kDpi = 180;
 // Rounding to whole dots and 0.1 mm, and a line whose shift was measured on
 // the font of the item printed before it.
 constexpr double kToleranceMm = 1.0;
+// Where a line begins: after a long name, which may have wrapped in a smaller
+// font, the next item leaves room for the smaller shift.
+constexpr double kStartToleranceMm = 1.8;
+
+// Inside a box: rounding of CtlY to 0.1 mm and of positions to whole dots.
+constexpr double kInsideToleranceMm = 0.15;
+// A single line's centre against its box's centre.
+constexpr double kCentreToleranceMm = 0.3;
 
 double dotsToMm(double dots) { return dots * 25.4 / kDpi; }
+double ptToMm(double pt) { return pt * 25.4 / 72.0; }
+
+// A digit cell of the amount (zdYY .. zdF, cgYY .. cgF).
+bool isCell(const QString &item)
+{
+    static const QStringList suffixes = {"YY", "QW", "BW", "SW", "WY", "QY", "BY", "SY", "Y", "J", "F"};
+    const QString upper = item.toUpper();
+    return (upper.startsWith(QLatin1String("ZD")) || upper.startsWith(QLatin1String("CG")))
+        && suffixes.contains(upper.mid(2));
+}
+
+// A word of a PDF's text layer, in mm from the page's top-left corner.
+struct PdfWord {
+    int page = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    QString text;
+};
+
+// Words and page sizes (mm) of a PDF as pdftotext -bbox reports them.
+QList<PdfWord> pdfWords(const QString &path, QList<QSizeF> *pages = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << path.toStdString();
+        return {};
+    }
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QList<PdfWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            ++page;
+            if (pages)
+                pages->append(QSizeF(ptToMm(m.captured(1).toDouble()), ptToMm(m.captured(2).toDouble())));
+            continue;
+        }
+        QString text = m.captured(7);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.append({page, ptToMm(m.captured(3).toDouble()), ptToMm(m.captured(4).toDouble()),
+                      ptToMm(m.captured(5).toDouble()), ptToMm(m.captured(6).toDouble()), text});
+    }
+    return words;
+}
 
 std::string s(const QString &t) { return t.toStdString(); }
 
@@ -61,7 +123,17 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
     const ContentBuilder::ContentSet content = ContentBuilder::loadContent();
     ASSERT_FALSE(content.templates.isEmpty());
     CheckTypeCatalog catalog(db);
+    struct Printed {
+        RecordingDevice::TextOut out;
+        ContentBuilder::MmBox box;
+        bool singleLine = true;
+        QString item;
+    };
+    // A long company name, bank name or address: a value's first n characters.
+    const QString kLongValue = QStringLiteral("中国工商银行股份有限公司北京朝阳支行深圳市南山区科技园南区高新南七道");
     for (const ContentBuilder::TemplateSource &t : content.templates) {
+        QList<Printed> printed;
+        bool hasLongItems = false;
         SCOPED_TRACE(s(QStringLiteral("template %1 %2").arg(t.id).arg(t.file)));
         const ContentBuilder::KindSource *kind = content.kind(t.kind);
         ASSERT_NE(kind, nullptr);
@@ -70,17 +142,29 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
                              QPageSize(QSizeF(t.paperWMm, t.paperHMm), QPageSize::Millimeter));
         RecordingDevice device(&pdf);
         PrintEngine engine(db);
+        engine.context().billMoneyCode = QStringLiteral("￥"); // as a bill in 人民币 prints
         device.beginDocument();
         int printedItems = 0;
+        // Page 1: the samples. Page 2: the same bill with the longest
+        // realistic names and addresses, which wrap inside their boxes.
+        for (int page = 1; page <= 2; ++page) {
+        if (page == 2) {
+            if (!hasLongItems)
+                break;
+            device.newPage();
+        }
         for (const PrintableItem &item : engine.printableItems(t.kind)) {
             const ContentBuilder::ItemPlacement *p = t.find(item.ctlName);
             const ContentBuilder::ItemSource *src = kind->find(item.ctlName);
             if (!p || !p->print || !p->show || !src)
                 continue;
-            QString value = p->initValue.isEmpty() ? src->sample : p->initValue;
             const bool checkbox = item.ctlType == QLatin1String("CHECKBOX");
-            if (checkbox && !value.trimmed().isEmpty())
-                value = QStringLiteral("√");
+            const bool isLong = src->longChars > 0;
+            hasLongItems = hasLongItems || isLong;
+            // Every tick box is placed, ticked or not in the samples.
+            QString value = checkbox ? QStringLiteral("√") : src->sample;
+            if (page == 2 && isLong)
+                value = kLongValue.left(src->longChars);
             if (value.trimmed().isEmpty())
                 continue;
             SCOPED_TRACE(s(item.ctlName + u' ' + value));
@@ -92,6 +176,14 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
             ++printedItems;
 
             const ContentBuilder::MmBox &box = p->box;
+            // A box for several lines (a remark) fills from its top.
+            const bool singleLine = p->wrap <= 0
+                && std::none_of(device.texts.begin() + first, device.texts.end(),
+                                [&](const RecordingDevice::TextOut &o) { return o.y != device.texts.at(first).y; });
+            for (qsizetype i = first; i < device.texts.size(); ++i)
+                printed.append({device.texts.at(i), box, singleLine, item.ctlName});
+            if (page == 2)
+                continue; // the text layer checks below hold the long values
             for (qsizetype i = first; i < device.texts.size(); ++i) {
                 const RecordingDevice::TextOut &out = device.texts.at(i);
                 const double xMm = dotsToMm(out.x), yMm = dotsToMm(out.y);
@@ -99,9 +191,10 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
                     << "x " << xMm << " mm outside " << box.xMm << " + " << box.wMm;
                 EXPECT_TRUE(yMm >= box.yMm - kToleranceMm && yMm < box.yMm + box.hMm)
                     << "y " << yMm << " mm outside " << box.yMm << " + " << box.hMm;
-                if (!p->centre && p->pitchMm <= 0 && i == first) {
-                    // A line begins at its box, not a few letters to the right.
-                    EXPECT_NEAR(xMm, box.xMm, kToleranceMm) << s(out.text);
+                if (!p->centre && p->pitchMm <= 0 && i == first && !isLong) {
+                    // A line begins at its box, not a few letters to the right
+                    // (a long name's box leaves room for its wrapped lines).
+                    EXPECT_NEAR(xMm, box.xMm, kStartToleranceMm) << s(out.text);
                 }
             }
 
@@ -115,13 +208,59 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
                     EXPECT_TRUE(left >= cellX && right <= cellX + cellW)
                         << s(out.text) << " spans " << left << ".." << right << " mm, cell " << cellX
                         << ".." << cellX + cellW;
-                    EXPECT_NEAR((left + right) / 2, cellX + cellW / 2, 0.5) << s(out.text) << " off centre";
+                    // The money code sits 1 mm left of a digit's place, inside its cell.
+                    if (out.text != engine.context().billMoneyCode)
+                        EXPECT_NEAR((left + right) / 2, cellX + cellW / 2, 0.5) << s(out.text) << " off centre";
                 }
             }
+        }
         }
         device.endDocument();
         EXPECT_GT(printedItems, 0);
         EXPECT_TRUE(prompter.shown.isEmpty()) << s(prompter.lastMessage());
+
+        // The text layer: each word belongs to the text out it starts in and
+        // lies inside that item's box; a single line is centred vertically.
+        QList<QSizeF> pages;
+        const QList<PdfWord> words = pdfWords(pdf.filePath(), &pages);
+        ASSERT_EQ(pages.size(), hasLongItems ? 2 : 1);
+        // A PDF page counts whole points (0.35 mm).
+        EXPECT_NEAR(pages.first().width(), t.paperWMm, 0.2);
+        EXPECT_NEAR(pages.first().height(), t.paperHMm, 0.2);
+        QString wordChars, printedChars;
+        for (const Printed &pr : printed)
+            printedChars += QString(pr.out.text).remove(u' ');
+        for (const PdfWord &w : words) {
+            wordChars += w.text;
+            const Printed *owner = nullptr;
+            for (const Printed &pr : printed) {
+                const double left = dotsToMm(pr.out.x), top = dotsToMm(pr.out.y);
+                if (pr.out.page == w.page && std::abs(w.yMin - top) < 0.4 && w.xMin > left - 0.2 && w.xMin < left + widthMm(pr.out) + 0.2) {
+                    owner = &pr;
+                    break;
+                }
+            }
+            if (!owner) {
+                ADD_FAILURE() << "word " << s(w.text) << " at " << w.xMin << ", " << w.yMin << " mm printed by no item";
+                continue;
+            }
+            SCOPED_TRACE(s(owner->item + u' ' + w.text));
+            const ContentBuilder::MmBox &b = owner->box;
+            EXPECT_GE(w.xMin, b.xMm - kInsideToleranceMm);
+            // Neighbouring digit cells may join into one word; each digit's
+            // own cell is checked above.
+            if (w.text.size() == 1 || owner->item.compare(QStringLiteral("zdJEXX"), Qt::CaseInsensitive) == 0
+                || !isCell(owner->item))
+                EXPECT_LE(w.xMax, b.xMm + b.wMm + kInsideToleranceMm);
+            EXPECT_GE(w.yMin, b.yMm - kInsideToleranceMm);
+            EXPECT_LE(w.yMax, b.yMm + b.hMm + kInsideToleranceMm);
+            if (owner->singleLine)
+                EXPECT_NEAR((w.yMin + w.yMax) / 2, b.yMm + b.hMm / 2, kCentreToleranceMm);
+        }
+        // What was printed is what the text layer holds, character for character.
+        std::sort(wordChars.begin(), wordChars.end());
+        std::sort(printedChars.begin(), printedChars.end());
+        EXPECT_EQ(s(wordChars), s(printedChars));
     }
 }
 
