@@ -1,11 +1,19 @@
-// Prints a batch of cheques into one PDF document and reports pages per
+// Prints a batch of bills into one PDF document and reports pages per
 // second and peak memory.
 //
-//   print_bench [bills=1000] [output.pdf]
+//   print_bench [bills=1000] [output.pdf] [cheque|synthetic]
+//
+// cheque (the default): the delivered cheque template (id 1) filled as the
+// cheque window fills it, its samples with each bill's own payee and amount
+// (figures, capitals and digit cells). synthetic: a 33-item cheque-like
+// layout of the bench's own, under its own template id and kind name so
+// that it never mixes with a delivered template.
 //
 // The bills run the way the batch windows run them: one preparation, one
 // document, a page per bill.
 
+#include "bills/AmountRender.h"
+#include "bills/BillKind.h"
 #include "bills/PrintEngine.h"
 #include "db/DataBuilder.h"
 #include "db/Database.h"
@@ -15,6 +23,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -32,9 +41,11 @@ public:
             return c;
         c.kind = BillControl::Kind::Text;
         c.text = it.value();
+        c.visible = !hidden.contains(itemName.toUpper());
         return c;
     }
-    QHash<QString, QString> values;
+    QHash<QString, QString> values; // by upper-case item name
+    QSet<QString> hidden;           // items the layout does not show
 };
 
 struct Item {
@@ -67,26 +78,59 @@ const Item Items[] = {
     {"ZDDEF1", 520, 700, 10, "", ""},
 };
 
-constexpr int TemplateId = 1;
+// The delivered cheque.
+constexpr int ChequeTemplateId = 1;
+// The synthetic layout: an id and a kind name no delivered template uses.
+constexpr int SyntheticTemplateId = 900;
+const QString SyntheticKind = QStringLiteral("基准票据");
 
 void makeTemplate(DbConnection &db)
 {
     DbTransaction t(db);
-    db.exec("insert into CKTypeTable (CheckTypeID, TypeName, TypeFirstName, TypeDescribe, XMove, YMove, HVPrint) "
-            "values (:id, '支票（基准）', '支票', '基准', -15, 20, 0)",
-            {{"id", TemplateId}});
+    db.exec("insert into CKTypeTable (CheckTypeID, TypeName, TypeFirstName, TypeDescribe, XMove, YMove, HVPrint, "
+            "PWidth, PHeight) values (:id, :full, :kind, '基准', -15, 20, 0, 2300, 1000)",
+            {{"id", SyntheticTemplateId}, {"full", SyntheticKind + QStringLiteral("（基准）")}, {"kind", SyntheticKind}});
     int ord = 0;
     for (const Item &i : Items) {
         db.exec("insert into NameDict (CheckTypeName, CtlName, CtlType, PrintItem, ShowOrd) "
-                "values ('支票', :n, 'TEXT', 1, :o)",
-                {{"n", i.name}, {"o", ++ord}});
+                "values (:kind, :n, 'TEXT', 1, :o)",
+                {{"kind", SyntheticKind}, {"n", i.name}, {"o", ++ord}});
         db.exec("insert into ckControl (CheckTypeID, CtlName, CtlX, CtlY, CtlFontName, CtlFontSize, "
                 "CtlFontColor, BreakFontSize, Bold, Italic, UnderLine, FitParam, BreakNum, CtlLH) "
                 "values (:id, :n, :x, :y, '宋体', :fs, '', 9, 0, 0, 0, :fit, :bn, 45)",
-                {{"id", TemplateId}, {"n", i.name}, {"x", i.x}, {"y", i.y}, {"fs", i.fontSize},
+                {{"id", SyntheticTemplateId}, {"n", i.name}, {"x", i.x}, {"y", i.y}, {"fs", i.fontSize},
                  {"fit", i.fitParam}, {"bn", i.breakNum}});
     }
     t.commit();
+}
+
+// The delivered cheque's samples and what its layout hides, read once.
+void loadChequeSamples(DbConnection &db, BenchBill &base)
+{
+    const DbQuery q = db.query("select CtlName, CtlData from NameDict where CheckTypeName='支票' and PrintItem=1");
+    for (int r = 0; r < q.recordCount(); ++r)
+        base.values.insert(q.text(r, 0).toUpper(), q.text(r, 1));
+    const DbQuery l = db.query("select CtlName, NeedShow from ckControl where CheckTypeID=:id", {{"id", ChequeTemplateId}});
+    for (int r = 0; r < l.recordCount(); ++r)
+        if (l.text(r, 1).toInt() == 0)
+            base.hidden.insert(l.text(r, 0).toUpper());
+}
+
+// Bill n on the delivered cheque: its own payee and amount, the amount in
+// figures, capitals and over the digit cells as the cheque window renders it.
+void fillCheque(BenchBill &bill, const BenchBill &base, int n)
+{
+    bill.values = base.values;
+    bill.hidden = base.hidden;
+    const double amount = 1000 + n + 0.57;
+    const AmountRendering r = renderAmount(amount, QStringLiteral("人民币"), QStringLiteral("￥"), AmountOptions{});
+    bill.values.insert("ZDINCOMP", QStringLiteral("收款单位%1有限公司").arg(n));
+    bill.values.insert("CGINCOMP", bill.values.value("ZDINCOMP"));
+    bill.values.insert("ZDJEXX", r.figures);
+    bill.values.insert("CGJEXX", r.figures);
+    bill.values.insert("ZDJEDX", r.capitals);
+    for (int i = 0; i < r.cells.size() && i < amountCellNames().size(); ++i)
+        bill.values.insert(amountCellNames().at(i).toUpper(), r.cells.at(i));
 }
 
 void fillBill(BenchBill &bill, int n)
@@ -133,42 +177,82 @@ int main(int argc, char **argv)
 
     const int bills = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
     QTemporaryDir dir;
-    const QString pdfPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("bench.pdf");
+    const QString pdfPath = argc > 2 && argv[2][0] ? QString::fromLocal8Bit(argv[2]) : dir.filePath("bench.pdf");
+    const QString workload = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("cheque");
+    const bool synthetic = workload == QLatin1String("synthetic");
+    if (!synthetic && workload != QLatin1String("cheque")) {
+        std::fprintf(stderr, "workload is cheque or synthetic\n");
+        return 1;
+    }
     const QString dbPath = dir.filePath("EPData.ini");
     DataBuilder::buildMainDatabase(dbPath);
     DbConnection db(fileConnectionString(dbPath));
-    makeTemplate(db);
+    BenchBill base;
+    if (synthetic)
+        makeTemplate(db);
+    else
+        loadChequeSamples(db, base);
+    const int templateId = synthetic ? SyntheticTemplateId : ChequeTemplateId;
+
+    BillPrintJob job;
+    job.templateId = templateId;
+    job.kindName = synthetic ? SyntheticKind : QStringLiteral("支票");
+    job.moneyCode = QStringLiteral("￥");
+    BenchBill bill;
+    auto fill = [&](int n) {
+        if (synthetic)
+            fillBill(bill, n);
+        else
+            fillCheque(bill, base, n);
+    };
+
+    // What one bill puts on paper, counted once outside the timing.
+    int textsPerBill = 0;
+    {
+        PrintEngine counter(db);
+        RecordingDevice rec;
+        PrintPrepareRequest request;
+        request.templateId = templateId;
+        counter.PrintPrepare(rec, request);
+        counter.PrinterTransBegin(rec, 1);
+        fill(0);
+        counter.SendCheckToPrinter(rec, job, bill);
+        counter.PrinterTransEnd(rec);
+        textsPerBill = int(rec.texts.size());
+        std::printf("first bill's text outs:");
+        for (const RecordingDevice::TextOut &t : rec.texts)
+            std::printf(" %s", t.text.toUtf8().constData());
+        std::printf("\n");
+    }
 
     PrintEngine engine(db);
     PdfPrinterDevice pdf(pdfPath, 180);
-    BenchBill bill;
     const long rssBefore = peakRssKb();
 
     const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     PrintPrepareRequest request;
-    request.templateId = TemplateId;
+    request.templateId = templateId;
     if (!engine.PrintPrepare(pdf, request)) {
         std::fprintf(stderr, "preparation refused\n");
         return 1;
     }
     engine.PrinterTransBegin(pdf, 0);
-    BillPrintJob job;
-    job.templateId = TemplateId;
-    job.moneyCode = QStringLiteral("￥");
     for (int n = 0; n < bills; ++n) {
         if (n)
             engine.NewCheckPage(pdf);
-        fillBill(bill, n);
+        fill(n);
         engine.SendCheckToPrinter(pdf, job, bill);
     }
     engine.PrinterTransEnd(pdf);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
 
+    std::printf("workload: %s, template %d, paper %d x %d (0.1 mm)\n", workload.toUtf8().constData(), templateId,
+                pdf.paperSizeTenthMm().width(), pdf.paperSizeTenthMm().height());
     std::printf("bills (pages): %d\n", bills);
-    std::printf("items per bill: %d\n", int(std::size(Items)));
+    std::printf("text outs per bill: %d\n", textsPerBill);
     std::printf("time: %.2f s\n", seconds);
     std::printf("pages per second: %.1f (CPU time %.2f s: %.1f pages per CPU second)\n", bills / seconds,
                 cpu, bills / cpu);

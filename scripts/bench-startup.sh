@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Start-up to an idle frame (splash left out), measured on fresh run folders
-# without a display (offscreen). Prints min/median/max of several runs.
+# The program's start as the clerk starts it, the whole process timed from
+# outside: process start and loading, the data check (which builds the
+# database on a first start), the frame, the acceptance-draft window, until
+# the frame is idle. bench/startup_bench is programMain() ending when idle; a
+# copy of it in a fresh folder makes that folder the program folder, as for
+# the real program. Prints wall time, CPU time and peak memory per run and
+# the min/median/max over the runs, without a display (offscreen).
 #   scripts/bench-startup.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,8 +14,28 @@ RUNS=${2:-10}
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD" -j 2 --target test_mainwindow >/dev/null
-echo "Slipdeck start-up, $RUNS runs on $(nproc) cores:"
-QT_QPA_PLATFORM=offscreen SLIP_BENCH_RUNS="$RUNS" "$BUILD/tests/test_mainwindow" \
-  --gtest_filter='StartupBench.*' --gtest_also_run_disabled_tests 2>/dev/null \
-  | grep -E 'runs='
+cmake --build "$BUILD" -j 2 --target startup_bench >/dev/null
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+first=() later=()
+for i in $(seq "$RUNS"); do
+  dir="$WORK/run$i"
+  mkdir -p "$dir"
+  cp "$BUILD/startup_bench" "$dir/slipdeck"
+  for kind in first later; do
+    out=$( { QT_QPA_PLATFORM=offscreen /usr/bin/time -f 'T %e %U %S %M' "$dir/slipdeck" >/dev/null 2>/dev/null; } 2>&1 | grep '^T ' || true)
+    [ -n "$out" ] || { echo "run $i ($kind) failed"; exit 1; }
+    read -r _ wall user sys rss <<<"$out"
+    line=$(awk -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" 'BEGIN{printf "%.0f %.0f %.1f", w*1000, (u+s)*1000, r/1024}')
+    if [ "$kind" = first ]; then first+=("$line"); else later+=("$line"); fi
+  done
+done
+report() {
+  local name=$1; shift
+  printf '%s\n' "$@" | sort -n -k1 | awk -v n="$name" '{w[NR]=$1; c[NR]=$2; m[NR]=$3}
+    END{printf "%-34s runs=%d wall ms min/median/max %d/%d/%d, CPU ms median %d, peak RSS MB max %.1f\n",
+        n, NR, w[1], w[int((NR+1)/2)], w[NR], c[int((NR+1)/2)], m[NR]}'
+}
+echo "Slipdeck start-up (whole process, to the idle frame), $RUNS runs on $(nproc) cores:"
+report "first start (database built)" "${first[@]}"
+report "later start" "${later[@]}"

@@ -1,0 +1,81 @@
+#include "app/ui/ProgramMain.h"
+
+#include "app/ErrorDisplay.h"
+#include "app/FontMap.h"
+#include "app/RunPath.h"
+#include "app/ui/ProgramStart.h"
+#include "app/ui/SlipApplication.h"
+#include "app/ui/WindowRegistry.h"
+#include "bills/CurrentPrinter.h"
+#include "bills/ui/SystemPrinter.h"
+#include "db/DataBuilder.h"
+#include "templates/SystemPictures.h"
+#include "db/Up2NewVersion.h"
+#include "text/Prompt.h"
+#include "text/ui/WidgetPrompter.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
+
+int programMain(int argc, char **argv, ProgramEnd end)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltra"));
+    QCoreApplication::setApplicationName(QStringLiteral("Slipdeck"));
+
+    // Fontconfig reads its configuration once, when the first font is looked
+    // up: the aliases must be in place before the application object exists.
+    const QString runPath = RunPath::getRunPath();
+    FontMap::prepareFontconfig(runPath + QLatin1String(RunPath::kTempDir) + QStringLiteral("fonts/slipdeck-fonts.conf"));
+
+    // 1. Initialise the application.
+    SlipApplication app(argc, argv);
+    FontMap::install();
+    // The menu entry the desktop shows for our windows, and our own icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("slipdeck"));
+    QApplication::setWindowIcon(SystemPictures::programIcon());
+    QTranslator qtTexts; // Qt's own dialogs and buttons in Chinese
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
+
+    WidgetPrompter widgetPrompter;
+    setPrompter(&widgetPrompter);
+    CurrentPrinter::setPrinterSystem(&SystemPrinters::instance());
+
+    // The frame's creation already reads the configuration: the database must
+    // be there first.
+    try {
+        DataBuilder::ensureDataFiles(runPath);
+    } catch (...) {
+        ErrorDisplay::showCurrent(); // the frame still opens, reading empty settings
+    }
+    // A data file of the original desktop engine left under the same name
+    // cannot be opened: say so and what to do, rather than start on nothing.
+    if (const QString db = runPath + QStringLiteral("Data/EPData.ini"); Up2NewVersion::isPreviousFormat(db)) {
+        alert(Up2NewVersion::previousFormatMessage(db), QStringLiteral("错误"), false, PromptIcon::Error);
+        return 1;
+    }
+    RunPath::ensureUserGuide(runPath);
+    RunPath::ensureUserConfig(runPath);
+
+    registerProgramWindows();
+    std::unique_ptr<Tfm_Main> frame;
+    try {
+        frame = startProgram(runPath);
+    } catch (...) {
+        ErrorDisplay::showCurrent();
+        return 1;
+    }
+    if (!frame)
+        return 0;
+
+    // 9. The message loop. A start-up benchmark ends it once the frame is
+    // idle: the loop has handled everything the start queued.
+    if (end == ProgramEnd::WhenIdle)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    const int rc = app.exec();
+    setPrompter(nullptr);
+    return rc;
+}
