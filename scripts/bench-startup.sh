@@ -23,7 +23,8 @@ for i in $(seq "$RUNS"); do
   mkdir -p "$dir"
   cp "$BUILD/startup_bench" "$dir/slipdeck"
   for kind in first later; do
-    out=$( { QT_QPA_PLATFORM=offscreen /usr/bin/time -f 'T %e %U %S %M' "$dir/slipdeck" >/dev/null 2>/dev/null; } 2>&1 | grep '^T ' || true)
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$WORK/time" -f 'T %e %U %S %M' "$dir/slipdeck" >/dev/null 2>&1 || true
+    out=$(grep '^T ' "$WORK/time" || true)
     [ -n "$out" ] || { echo "run $i ($kind) failed"; exit 1; }
     read -r _ wall user sys rss <<<"$out"
     line=$(awk -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" 'BEGIN{printf "%.0f %.0f %.1f", w*1000, (u+s)*1000, r/1024}')
@@ -32,9 +33,13 @@ for i in $(seq "$RUNS"); do
 done
 report() {
   local name=$1; shift
-  printf '%s\n' "$@" | sort -n -k1 | awk -v n="$name" '{w[NR]=$1; c[NR]=$2; m[NR]=$3}
-    END{printf "%-34s runs=%d wall ms min/median/max %d/%d/%d, CPU ms median %d, peak RSS MB max %.1f\n",
-        n, NR, w[1], w[int((NR+1)/2)], w[NR], c[int((NR+1)/2)], m[NR]}'
+  local walls cpus rss
+  walls=$(printf '%s\n' "$@" | awk '{print $1}' | sort -n | tr '\n' ' ')
+  cpus=$(printf '%s\n' "$@" | awk '{print $2}' | sort -n | tr '\n' ' ')
+  rss=$(printf '%s\n' "$@" | awk '{print $3}' | sort -n | tail -1)
+  echo "$walls|$cpus|$rss" | awk -F'|' -v n="$name" '{nw=split($1, w, " "); split($2, c, " ");
+    printf "%-30s runs=%d wall ms min/median/max %d/%d/%d, CPU ms min/median/max %d/%d/%d, peak RSS max %.1f MB\n",
+      n, nw, w[1], w[int((nw+1)/2)], w[nw], c[1], c[int((nw+1)/2)], c[nw], $3}'
 }
 echo "Slipdeck start-up (whole process, to the idle frame), $RUNS runs on $(nproc) cores:"
 report "first start (database built)" "${first[@]}"
