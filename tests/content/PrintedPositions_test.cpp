@@ -209,8 +209,9 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
                         << s(out.text) << " spans " << left << ".." << right << " mm, cell " << cellX
                         << ".." << cellX + cellW;
                     // The money code sits 1 mm left of a digit's place, inside its cell.
-                    if (out.text != engine.context().billMoneyCode)
+                    if (out.text != engine.context().billMoneyCode) {
                         EXPECT_NEAR((left + right) / 2, cellX + cellW / 2, 0.5) << s(out.text) << " off centre";
+                    }
                 }
             }
         }
@@ -250,12 +251,14 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
             // Neighbouring digit cells may join into one word; each digit's
             // own cell is checked above.
             if (w.text.size() == 1 || owner->item.compare(QStringLiteral("zdJEXX"), Qt::CaseInsensitive) == 0
-                || !isCell(owner->item))
+                || !isCell(owner->item)) {
                 EXPECT_LE(w.xMax, b.xMm + b.wMm + kInsideToleranceMm);
+            }
             EXPECT_GE(w.yMin, b.yMm - kInsideToleranceMm);
             EXPECT_LE(w.yMax, b.yMm + b.hMm + kInsideToleranceMm);
-            if (owner->singleLine)
+            if (owner->singleLine) {
                 EXPECT_NEAR((w.yMin + w.yMax) / 2, b.yMm + b.hMm / 2, kCentreToleranceMm);
+            }
         }
         // What was printed is what the text layer holds, character for character.
         std::sort(wordChars.begin(), wordChars.end());
