@@ -402,7 +402,16 @@ TEST_F(ChequeWindow, PrintAndSaveStoresOnlyWhatWasPrinted)
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_TRUE(ctl(QStringLiteral("btPrintAndSave"))->isEnabled());
 
+    // The printer fails as the document ends (a spooler out of room): the
+    // clerk is told and the bill is not stored as printed.
     services.popPrinterSetup = false;
+    device.failOn = QStringList{QStringLiteral("end")};
+    click(QStringLiteral("btPrintAndSave"));
+    EXPECT_EQ(s(prompts.lastMessage()), "打印出错，请检查打印机是否可用！");
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(ctl(QStringLiteral("btPrintAndSave"))->isEnabled());
+    device.failOn.clear();
+
     prompts.shown.clear();
     click(QStringLiteral("btPrintAndSave"));
     click(QStringLiteral("btPrintAndSave"));
