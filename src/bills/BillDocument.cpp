@@ -1,6 +1,7 @@
 #include "bills/BillDocument.h"
 
 #include "bills/DueDate.h"
+#include "bills/ItemNames.h"
 #include "bills/KindSlips.h"
 #include "text/Functions.h"
 
@@ -11,10 +12,10 @@
 
 namespace {
 
-const QString kEntry = QStringLiteral("inputJEXX");
-const QString kDatePicker = QStringLiteral("SelDate");
-const QString kMoneyBox = QStringLiteral("cfgMoneyType");
-const QString kDefaultMoney = QStringLiteral("cfgDefaultMoney");
+const QString kEntry = ::Item::AmountEntry;
+const QString kDatePicker = ::Item::DatePicker;
+const QString kMoneyBox = Option::Currency;
+const QString kDefaultMoney = Option::DefaultCurrency;
 const QString kDateStored = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 // Options whose change re-renders the amount, and the date.
@@ -278,7 +279,7 @@ AmountCommit BillDocument::commitAmount(const QString &entryText)
     }
     int overflow = 0;
     if (m_amount > 0)
-        spreadOverCells(m_amount, m_moneyCode, isChecked(QStringLiteral("cfgNoPrtSheep")), &overflow);
+        spreadOverCells(m_amount, m_moneyCode, isChecked(Option::NoSignInCells), &overflow);
     result.overflowDigits = overflow;
     showAmountValue(m_amount);
     return result;
@@ -300,25 +301,25 @@ void BillDocument::clearAmount()
     m_amount = 0;
     m_committedEntry.clear();
     setValue(kEntry, QString());
-    setValue(QStringLiteral("zdJEDX"), QString());
+    setValue(::Item::AmountCapitals, QString());
     for (const QString &n : amountCellNames())
         setValue(n, QString());
-    setValue(QStringLiteral("cgJEXX"), QString());
-    setValue(QStringLiteral("zdJEXX"), QString());
+    setValue(::Item::StubAmountFigures, QString());
+    setValue(::Item::AmountFigures, QString());
 }
 
 void BillDocument::showAmountValue(double amount)
 {
     const QString code = m_moneyCode;
-    const bool noCode = isChecked(QStringLiteral("cfgNoPrtSheep"));
+    const bool noCode = isChecked(Option::NoSignInCells);
     const QStringList &faceCells = amountCellNames();
     auto writeCells = [&] {
         const QStringList cells = amount > 0 ? spreadOverCells(amount, code, noCode) : QStringList();
         for (int i = 0; i < faceCells.size(); ++i)
             setValue(faceCells.at(i), i < cells.size() ? cells.at(i) : QString());
         if (!(amount > 0)) {
-            setValue(QStringLiteral("cgJEXX"), QString());
-            setValue(QStringLiteral("zdJEXX"), QString());
+            setValue(::Item::StubAmountFigures, QString());
+            setValue(::Item::AmountFigures, QString());
         }
     };
     auto copyCellsToStub = [&] {
@@ -330,14 +331,14 @@ void BillDocument::showAmountValue(double amount)
     auto slipCapitals = [&] {
         writeCells();
         if (amount == 0) {
-            setValue(QStringLiteral("zdJEDX"), QString());
+            setValue(::Item::AmountCapitals, QString());
             return;
         }
         AmountOptions options;
         options.capitalsWithName = true;
-        options.rmbInCapitals = isChecked(QStringLiteral("cfgJEDXRMBChecked"));
+        options.rmbInCapitals = isChecked(Option::RmbInCapitals);
         options.noCodeInCells = noCode;
-        setValue(QStringLiteral("zdJEDX"), ::renderAmount(amount, m_moneyName, code, options).capitals);
+        setValue(::Item::AmountCapitals, ::renderAmount(amount, m_moneyName, code, options).capitals);
     };
 
     switch (m_kind.amountStyle) {
@@ -345,63 +346,63 @@ void BillDocument::showAmountValue(double amount)
         return;
     case AmountStyle::Cheque: {
         if (amount == 0) {
-            setValue(QStringLiteral("zdJEDX"), QString());
+            setValue(::Item::AmountCapitals, QString());
             writeCells();
             return;
         }
         AmountOptions options;
-        options.figuresWithCode = isChecked(QStringLiteral("cfgJEXXWithMoneyCode"));
-        options.capitalsWithName = isChecked(QStringLiteral("cfgJEDXWithMoneyName"));
-        options.rmbInCapitals = isChecked(QStringLiteral("cfgJEDXRMBChecked"));
+        options.figuresWithCode = isChecked(Option::FiguresWithMoneyCode);
+        options.capitalsWithName = isChecked(Option::CapitalsWithMoneyName);
+        options.rmbInCapitals = isChecked(Option::RmbInCapitals);
         options.noCodeInCells = noCode;
         const AmountRendering r = ::renderAmount(amount, m_moneyName, code, options);
-        setValue(QStringLiteral("zdJEXX"), r.figures);
-        setValue(QStringLiteral("cgJEXX"), r.figures);
+        setValue(::Item::AmountFigures, r.figures);
+        setValue(::Item::StubAmountFigures, r.figures);
         writeCells();
-        setValue(QStringLiteral("zdJEDX"), r.capitals);
+        setValue(::Item::AmountCapitals, r.capitals);
         return;
     }
     case AmountStyle::Draft: {
-        setValue(QStringLiteral("zdJEXX"), formatAmount(false, amount));
+        setValue(::Item::AmountFigures, formatAmount(false, amount));
         QString capitals = getChineseAmount(amount);
         if (m_moneyName != AmountText::Rmb)
             capitals = m_moneyName + capitals;
-        if (isChecked(QStringLiteral("cfgJEDXYuan")))
+        if (isChecked(Option::YuanAsFormal))
             capitals.replace(u'元', u'圆');
         writeCells();
         // Kept as the paper forms have it: with this box ticked a draft in
         // another currency reads "人民币" + its currency name + the capitals.
-        if (isChecked(QStringLiteral("cfgJEDXRMBChecked")) && !capitals.isEmpty()
+        if (isChecked(Option::RmbInCapitals) && !capitals.isEmpty()
             && !capitals.startsWith(AmountText::Rmb))
             capitals.prepend(AmountText::Rmb);
-        setValue(QStringLiteral("zdJEDX"), capitals);
+        setValue(::Item::AmountCapitals, capitals);
         return;
     }
     case AmountStyle::DepositSlip: {
         slipCapitals();
         const QString figures = amount == 0 ? QStringLiteral("0.00") : code + formatAmount(true, amount);
-        setValue(QStringLiteral("zdJEXX"), figures);
-        setValue(QStringLiteral("cgJEXX"), figures);
+        setValue(::Item::AmountFigures, figures);
+        setValue(::Item::StubAmountFigures, figures);
         copyCellsToStub();
         return;
     }
     case AmountStyle::WireTransfer: {
         slipCapitals();
         const QString figures = amount == 0 ? QString() : formatAmount(false, amount);
-        setValue(QStringLiteral("zdJEXX"), figures);
-        setValue(QStringLiteral("cgJEXX"), figures.isEmpty() ? QString() : code + figures);
+        setValue(::Item::AmountFigures, figures);
+        setValue(::Item::StubAmountFigures, figures.isEmpty() ? QString() : code + figures);
         copyCellsToStub();
         return;
     }
     case AmountStyle::CashSlip:
         slipCapitals();
-        setValue(QStringLiteral("zdJEXX"), amount == 0 ? QString() : code + formatAmount(true, amount));
+        setValue(::Item::AmountFigures, amount == 0 ? QString() : code + formatAmount(true, amount));
         if (amount != 0)
-            setValue(QStringLiteral("zdMoney"), m_moneyName);
+            setValue(::Item::MoneyName, m_moneyName);
         return;
     case AmountStyle::CustomBill: {
         slipCapitals();
-        setValue(QStringLiteral("zdJEXX"), amount == 0 ? QString() : formatAmount(false, amount));
+        setValue(::Item::AmountFigures, amount == 0 ? QString() : formatAmount(false, amount));
         // Nine integer places and two decimals, leading places as "零".
         const QString digits = amount == 0 ? QString() : getChineseAmountDigits(amount, 9, QStringLiteral(".00"));
         const QStringList &cells = SlipKindParts::capitalCellNames();
@@ -427,33 +428,33 @@ void BillDocument::renderDate()
 {
     if (m_kind.dateStyle == DateStyle::None || !m_issueDate.isValid())
         return;
-    const DateRendering d = ::renderDate(m_issueDate, isChecked(QStringLiteral("cfgDateChinese")));
+    const DateRendering d = ::renderDate(m_issueDate, isChecked(Option::DateInCapitals));
     QString year = d.year;
-    if (m_kind.dateStyle != DateStyle::Cheque && isChecked(QStringLiteral("cfgMiniYear"))
-        && !isChecked(QStringLiteral("cfgDateChinese")))
+    if (m_kind.dateStyle != DateStyle::Cheque && isChecked(Option::TwoDigitYear)
+        && !isChecked(Option::DateInCapitals))
         year = year.mid(2, 2);
-    setValue(QStringLiteral("zdNian"), year);
-    setValue(QStringLiteral("zdYue"), d.month);
-    setValue(QStringLiteral("zdRi"), d.day);
+    setValue(::Item::IssueYear, year);
+    setValue(::Item::IssueMonth, d.month);
+    setValue(::Item::IssueDay, d.day);
     switch (m_kind.dateStyle) {
     case DateStyle::DepositSlip:
         // The stub repeats the face as shown (the kind's stub copies).
         break;
     case DateStyle::WireTransfer:
-        setValue(QStringLiteral("cgNian"), m_issueDate.toString(QStringLiteral("yyyy")));
-        setValue(QStringLiteral("cgYue"), m_issueDate.toString(QStringLiteral("MM")));
-        setValue(QStringLiteral("cgRi"), m_issueDate.toString(QStringLiteral("dd")));
-        setValue(QStringLiteral("cgNianYueRi"), m_issueDate.toString(QStringLiteral("yyyy")) + QStringLiteral("年")
+        setValue(::Item::StubYear, m_issueDate.toString(QStringLiteral("yyyy")));
+        setValue(::Item::StubMonth, m_issueDate.toString(QStringLiteral("MM")));
+        setValue(::Item::StubDay, m_issueDate.toString(QStringLiteral("dd")));
+        setValue(::Item::StubDate, m_issueDate.toString(QStringLiteral("yyyy")) + QStringLiteral("年")
                                                     + m_issueDate.toString(QStringLiteral("MM")) + QStringLiteral("月")
                                                     + m_issueDate.toString(QStringLiteral("dd")) + QStringLiteral("日"));
         break;
     default:
-        setValue(QStringLiteral("cgNian"), d.stubYear);
-        setValue(QStringLiteral("cgYue"), d.stubMonth);
-        setValue(QStringLiteral("cgRi"), d.stubDay);
+        setValue(::Item::StubYear, d.stubYear);
+        setValue(::Item::StubMonth, d.stubMonth);
+        setValue(::Item::StubDay, d.stubDay);
         break;
     }
-    setValue(QStringLiteral("zdNianYueRi"), d.full);
+    setValue(::Item::IssueDate, d.full);
 }
 
 // ================================================================ rows

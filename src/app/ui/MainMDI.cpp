@@ -1,5 +1,8 @@
 #include "app/ui/MainMDI.h"
 
+#include "bills/BillKind.h"
+#include "bills/KindSlips.h"
+
 #include "app/Desktop.h"
 #include "app/ErrorDisplay.h"
 #include "app/IniFile.h"
@@ -290,24 +293,24 @@ void Tfm_Main::buildMenus()
 
     QMenu *bills = topMenu(QStringLiteral("MenuBills"), QStringLiteral("新票据填开(&F)"));
     QMenu *bank = subMenu(bills, QStringLiteral("nBankCheck"), QStringLiteral("填开新票据"));
-    addBillItem(bank, QStringLiteral("m_new_zp"), QStringLiteral("支票"), kZP, true, false, QKeySequence(QStringLiteral("Ctrl+B")));
-    addBillItem(bank, QStringLiteral("m_new_jzd"), QStringLiteral("进账单"), kJZD, true, false, QKeySequence(QStringLiteral("Ctrl+A")));
-    addBillItem(bank, QStringLiteral("m_new_dhd"), QStringLiteral("电汇单"), kDHD, false, false, QKeySequence(QStringLiteral("Ctrl+D")));
-    addBillItem(bank, QStringLiteral("m_new_JKD"), QStringLiteral("现金缴款单"), kJKD, false, false);
-    addBillItem(bank, QStringLiteral("m_new_cdhp"), QStringLiteral("承兑汇票"), kCDHP, true, true);
-    addBillItem(bank, QStringLiteral("m_new_JWH"), QStringLiteral("境外汇款申请"), kJWH, true, false);
-    addBillItem(bank, QStringLiteral("m_new_Def"), QStringLiteral("定制单"), kDef, true, false);
-    addBillItem(bank, QStringLiteral("m_new_kdd"), QStringLiteral("填写快递单"), kKDD, true, true);
+    addBillItem(bank, chequeKind().newBillCommand, chequeKind().newBillCaption, kZP, true, false, QKeySequence(QStringLiteral("Ctrl+B")));
+    addBillItem(bank, depositSlipKind().newBillCommand, depositSlipKind().newBillCaption, kJZD, true, false, QKeySequence(QStringLiteral("Ctrl+A")));
+    addBillItem(bank, wireTransferKind().newBillCommand, wireTransferKind().newBillCaption, kDHD, false, false, QKeySequence(QStringLiteral("Ctrl+D")));
+    addBillItem(bank, cashSlipKind().newBillCommand, cashSlipKind().newBillCaption, kJKD, false, false);
+    addBillItem(bank, acceptanceDraftKind().newBillCommand, acceptanceDraftKind().newBillCaption, kCDHP, true, true);
+    addBillItem(bank, remittanceKind().newBillCommand, remittanceKind().newBillCaption, kJWH, true, false);
+    addBillItem(bank, customBillKind().newBillCommand, customBillKind().newBillCaption, kDef, true, false);
+    addBillItem(bank, waybillKind().newBillCommand, waybillKind().newBillCaption, kKDD, true, true);
     addItem(bills, QStringLiteral("m_CloseALL"), QStringLiteral("关闭所有填开单据"), true, [this] { m_CloseALLClick(); });
 
     QMenu *history = topMenu(QStringLiteral("MenuHistory"), QStringLiteral("历史开票管理(&S)"));
-    addRegisteredItem(history, QStringLiteral("mZPSearch"), QStringLiteral("支票管理(&Z)"), false);
-    addRegisteredItem(history, QStringLiteral("mJZDSearch"), QStringLiteral("进帐单管理(&J) "), false);
-    addRegisteredItem(history, QStringLiteral("mDHDSearch"), QStringLiteral("电汇单管理(&D)"), false);
-    addRegisteredItem(history, QStringLiteral("mCDHPSearch"), QStringLiteral("承兑汇票管理"), true);
-    addRegisteredItem(history, QStringLiteral("mJWHSearch"), QStringLiteral("境外汇款申请书管理"), false);
-    addRegisteredItem(history, QStringLiteral("mJKDSearch"), QStringLiteral("现金缴款单管理"), false);
-    addRegisteredItem(history, QStringLiteral("mKDDSearch"), QStringLiteral("快递单管理"), true);
+    addRegisteredItem(history, chequeKind().historyCommand, chequeKind().historyCaption, false);
+    addRegisteredItem(history, depositSlipKind().historyCommand, depositSlipKind().historyCaption, false);
+    addRegisteredItem(history, wireTransferKind().historyCommand, wireTransferKind().historyCaption, false);
+    addRegisteredItem(history, acceptanceDraftKind().historyCommand, acceptanceDraftKind().historyCaption, true);
+    addRegisteredItem(history, remittanceKind().historyCommand, remittanceKind().historyCaption, false);
+    addRegisteredItem(history, cashSlipKind().historyCommand, cashSlipKind().historyCaption, false);
+    addRegisteredItem(history, waybillKind().historyCommand, waybillKind().historyCaption, true);
 
     QMenu *system = topMenu(QStringLiteral("MenuSystem"), QStringLiteral("系统管理(&M)"));
     addRegisteredItem(system, QStringLiteral("PersonalInfoManage"), QStringLiteral("单位及客户资料管理(&K) "), true);

@@ -7,6 +7,9 @@
 // work before its window exists. Registration happens at program start
 // (registerProgramWindows) and may also happen later: the frame follows.
 
+#include "bills/BillKind.h"
+#include "bills/KindSlips.h"
+
 #include <QString>
 #include <functional>
 
@@ -16,14 +19,15 @@ class Tfm_Main;
 namespace WindowRegistry {
 
 // Type codes of the bill kinds, as the bill forms and template catalogue use them.
-inline const QString kZP = QStringLiteral("zp");
-inline const QString kJZD = QStringLiteral("jzd");
-inline const QString kDHD = QStringLiteral("dhd");
-inline const QString kJKD = QStringLiteral("jkd");
-inline const QString kCDHP = QStringLiteral("cdhp");
-inline const QString kJWH = QStringLiteral("jwh");
-inline const QString kDef = QStringLiteral("def");
-inline const QString kKDD = QStringLiteral("kdd");
+// (read from the registry of bill kinds).
+inline const QString kZP = chequeKind().typeCode;
+inline const QString kJZD = depositSlipKind().typeCode;
+inline const QString kDHD = wireTransferKind().typeCode;
+inline const QString kJKD = cashSlipKind().typeCode;
+inline const QString kCDHP = acceptanceDraftKind().typeCode;
+inline const QString kJWH = remittanceKind().typeCode;
+inline const QString kDef = customBillKind().typeCode;
+inline const QString kKDD = waybillKind().typeCode;
 
 // Creates the bill form of a kind as a child of the frame's client area.
 // Returns null when the form cannot open (for example: no default template);
