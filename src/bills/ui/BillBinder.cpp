@@ -23,7 +23,10 @@ bool isValueControl(QWidget *w)
            || qobject_cast<QDateEdit *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QLabel *>(w);
 }
 
-QString textOf(QWidget *w)
+
+} // namespace
+
+QString BillBinder::textOf(QWidget *w)
 {
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
@@ -37,8 +40,6 @@ QString textOf(QWidget *w)
         return l->text();
     return {};
 }
-
-} // namespace
 
 BillBinder::BillBinder(BillDocument &document, QObject *parent) : QObject(parent), m_doc(document)
 {

@@ -25,6 +25,9 @@ public:
     // Binds one control under its object name; the document takes the
     // control's present state.
     void bind(QWidget *control);
+    // The text a control holds (edit, combo box, memo, date picker as
+    // "yyyy-MM-dd", label); empty for anything else or null.
+    static QString textOf(QWidget *control);
     // The bound control of an item; null when none.
     QWidget *control(const QString &item) const;
 

@@ -517,18 +517,7 @@ QWidget *TfmCheckForm::control(const QString &name) const
 
 QString TfmCheckForm::controlText(const QString &name) const
 {
-    QWidget *w = control(name);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        return c->currentText();
-    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-        return m->toPlainText();
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    if (auto *d = qobject_cast<QDateEdit *>(w))
-        return d->date().toString(QStringLiteral("yyyy-MM-dd"));
-    return {};
+    return BillBinder::textOf(control(name));
 }
 
 bool TfmCheckForm::isChecked(const QString &name) const
