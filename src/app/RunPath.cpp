@@ -153,6 +153,36 @@ QString displayName(const QString &runPath)
     return QDir::toNativeSeparators(path);
 }
 
+QString lastRunPathRecord() { return perUserFolder() + QStringLiteral("RunPath.ini"); }
+
+QString noteRunPathInUse(const QString &runPath, const QString &programDir, const QString &recordFile)
+{
+    // One entry per program folder: copies of the program in other folders
+    // have data folders of their own.
+    const QString section = QStringLiteral("LastUsed");
+    const QString key = withSlash(programDir);
+    const QString now = withSlash(runPath);
+    IniFile record(recordFile);
+    const QString last = record.readString(section, key);
+    if (last == now)
+        return QString();
+    record.writeString(section, key, now);
+    record.updateFile();
+    if (last.isEmpty())
+        return QString();
+
+    const QString nowData = QDir::toNativeSeparators(now + QLatin1String(kDataDir));
+    const QString lastData = QDir::toNativeSeparators(withSlash(last) + QLatin1String(kDataDir));
+    const bool ownFolder = now != withSlash(programDir);
+    QString why = ownFolder
+        ? QStringLiteral("程序文件夹（%1）不能写入，本次改用个人数据文件夹。").arg(QDir::toNativeSeparators(withSlash(programDir)))
+        : QStringLiteral("程序文件夹又可以写入了，本次改用程序文件夹中的数据。");
+    return why + QStringLiteral("\n\n本次使用的数据（单据、模板、设置）：\n%1\n\n上次使用的数据：\n%2\n\n"
+                                "两处的数据互不相通：上次保存的单据在这里看不到，这次保存的单据下次换回去时也看不到。"
+                                "需要时请把单据所在的 Data 文件夹复制过来，或请管理员让程序文件夹保持可写（或只读）。")
+                     .arg(nowData, lastData);
+}
+
 void ensureUserGuide(const QString &runPath)
 {
     const QString target = withSlash(runPath) + QString::fromUtf8(kUserGuide);

@@ -58,6 +58,14 @@ QString getRunPath();
 // The run path as the clerk reads it in the status bar and the about box
 // (native separators, no trailing separator).
 QString displayName(const QString &runPath);
+// The file where the data folder of the last start is kept (in the per-user
+// folder, which can always be written).
+QString lastRunPathRecord();
+// Records runPath as the data folder in use in recordFile and answers what
+// the clerk must be told once when it differs from the folder of the last
+// start (bills saved there are not seen here); "" on the first start and
+// when nothing changed. programDir tells which of the two folders is which.
+QString noteRunPathInUse(const QString &runPath, const QString &programDir, const QString &recordFile);
 
 // Writes the shipped user guide into the run path when it is missing there.
 void ensureUserGuide(const QString &runPath);

@@ -17,18 +17,52 @@ class DbConnection;
 namespace DataBuilder {
 
 // Creates a new main database at path (which must not exist yet) holding every
-// table and the delivered content. Raises DbError; a failed build leaves no
-// file behind.
+// table and the delivered content. The file is built under a unique
+// temporary name beside it and renamed into place only when complete.
+// Raises DbError; a failed build leaves no file behind.
 void buildMainDatabase(const QString &path);
 // Creates a new blank template package at path (which must not exist yet).
 // Raises DbError; a failed build leaves no file behind.
 void buildBlankPackage(const QString &path);
+// What an existing main database looks like to the program.
+struct DatabaseCheck {
+    enum class State {
+        Sound,   // the engine's quick check passes, every table and column is there
+        Empty,   // 0 bytes, or a database without a single table: holds no data
+        Damaged, // unreadable, fails the quick check, or lacks tables or columns
+    };
+    State state = State::Sound;
+    QString problem; // what is wrong, with the engine's words
+};
+// Checks the main database at path: the engine's quick check, then every
+// table and column of the shipped schema. Only reads.
+DatabaseCheck checkMainDatabase(const QString &path);
+
+struct DataFilesReport {
+    bool created = false; // a database file was built
+    // Told to the clerk once (a database without data was built anew).
+    QStringList notices;
+    // Not empty: the main database cannot be used; the whole message for the
+    // clerk, naming the file and the way out.
+    QString damaged;
+};
+
 // Under runPath (with trailing '/'), creates Data/EPData.ini and
 // Data/Template.a01 when missing, plus the folders Image/, Temp/ and
 // Temp/CheckIni/, and (with a GUI application) the delivered template
-// pictures missing from Image/. An existing file is never touched.
-// Returns true when it created a database file. Raises DbError.
+// pictures missing from Image/ or unreadable there. Two programs starting at
+// once on a new folder build the database once: the second waits for the
+// first (lock file Data/EPData.ini.lock). An existing database is checked; it
+// is built anew only when it holds no data (0 bytes, no tables), which the
+// report's notices say; a damaged one is reported and left as it is.
+// Raises DbError when a file cannot be built.
+DataFilesReport prepareDataFiles(const QString &runPath);
+// The same; returns true when it created a database file. Raises DbError
+// also when the main database is damaged (with the report's message).
 bool ensureDataFiles(const QString &runPath);
+// The message for a damaged main database: the file, what is wrong, and the
+// way out.
+QString damagedDatabaseMessage(const QString &path, const QString &problem);
 
 // The version text written into new packages: "major.minor", as the program
 // reports it.

@@ -12,10 +12,12 @@
 
 #include <cctype>
 
-DbError::DbError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+DbError::DbError(const QString &message, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
 {
 }
+
+bool DbError::isBusy() const { return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED; }
 
 // ---------------------------------------------------------------- strings
 
@@ -159,6 +161,18 @@ QStringList DbQuery::columnTexts(int field) const
 
 namespace {
 
+// The engine's error of the last call on db. A lock that did not go away
+// within the busy timeout gets the clerk's explanation in front of the
+// engine's words.
+DbError engineError(sqlite3 *db, int rc)
+{
+    const int code = rc & 0xff;
+    const QString engine = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return DbError(QString::fromUtf8(kDatabaseBusyText) + QStringLiteral("（") + engine + QStringLiteral("）"), code);
+    return DbError(engine, code);
+}
+
 QString argText(sqlite3_value *v)
 {
     const unsigned char *t = sqlite3_value_text(v);
@@ -213,8 +227,9 @@ public:
     {
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+        const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, &tail);
+        if (rc != SQLITE_OK)
+            throw engineError(db, rc);
         if (!m_stmt)
             throw DbError(QStringLiteral("Empty statement."));
         // One statement per call: refuse anything but blanks and ';' after it.
@@ -239,7 +254,7 @@ public:
     {
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+            throw engineError(m_db, rc);
         return rc;
     }
 
@@ -292,7 +307,7 @@ private:
             }
         }
         if (rc != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+            throw engineError(m_db, rc);
     }
 
     void bind(const SqlParams &params)
@@ -394,15 +409,18 @@ void DbConnection::open(bool create)
     const QString path = databasePath();
     if (path.isEmpty())
         throw DbError(QStringLiteral("No database file given in the connection string."));
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (create)
+    const QFileInfo file(path);
+    if (!create && file.exists() && file.isFile() && file.size() == 0)
+        throw DbError(QStringLiteral("数据库文件是空的（0 字节），不是有效的数据库：") + path, SQLITE_NOTADB);
+    int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    if (create && !m_readOnly)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw DbError(msg + QStringLiteral(" (") + path + QStringLiteral(")"));
+        throw DbError(msg + QStringLiteral(" (") + path + QStringLiteral(")"), rc & 0xff);
     }
     // A file of the original desktop engine opens but fails at the first
     // statement with "file is not a database": say what it is instead.
@@ -411,15 +429,39 @@ void DbConnection::open(bool create)
         throw DbError(Up2NewVersion::previousFormatMessage(path));
     }
     sqlite3_extended_result_codes(db, 0);
-    sqlite3_busy_timeout(db, 5000);
-    // Several windows keep connections of their own: readers must not block the writer.
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    // Several windows keep connections of their own: readers must not block
+    // the writer. Switching the journal mode writes to the file, so a
+    // connection that cannot write leaves it as it is.
+    if (sqlite3_db_readonly(db, "main") != 1) {
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
     const int fflags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "ucase", 1, fflags, nullptr, sqlUcase, nullptr, nullptr);
     sqlite3_create_function(db, "val", 1, fflags, nullptr, sqlVal, nullptr, nullptr);
     sqlite3_create_function(db, "cdate", 1, fflags, nullptr, sqlCdate, nullptr, nullptr);
     m_db = db;
+}
+
+void DbConnection::setReadOnly(bool readOnly)
+{
+    if (readOnly != m_readOnly)
+        close();
+    m_readOnly = readOnly;
+}
+
+bool DbConnection::isReadOnly()
+{
+    open();
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+void DbConnection::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
 }
 
 void DbConnection::close()
@@ -523,6 +565,16 @@ bool DbConnection::columnExists(const QString &table, const QString &column)
 
 DbTransaction::DbTransaction(DbConnection &conn) : m_conn(conn)
 {
+    m_conn.open();
+    // Outside any transaction: start as a writer at once. A transaction that
+    // reads first and asks for the write lock later cannot wait for another
+    // writer (the engine answers "locked" at once to avoid a deadlock).
+    const bool outermost = sqlite3_get_autocommit(m_conn.m_db) != 0;
+    if (outermost) {
+        m_conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        ++m_conn.m_savepointDepth;
+        return;
+    }
     m_name = QStringLiteral("sp%1").arg(++m_conn.m_savepointDepth);
     try {
         m_conn.exec(QStringLiteral("SAVEPOINT ") + m_name);
@@ -546,7 +598,7 @@ void DbTransaction::commit()
 {
     if (m_done)
         return;
-    m_conn.exec(QStringLiteral("RELEASE ") + m_name);
+    m_conn.exec(m_name.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_name);
     m_done = true;
     --m_conn.m_savepointDepth;
 }
@@ -559,6 +611,12 @@ void DbTransaction::rollback()
     --m_conn.m_savepointDepth;
     if (!m_conn.isOpen())
         return;
+    if (m_name.isEmpty()) {
+        // The engine may have rolled back by itself already (some errors do).
+        if (sqlite3_get_autocommit(m_conn.m_db) == 0)
+            m_conn.exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
     m_conn.exec(QStringLiteral("ROLLBACK TO ") + m_name);
     m_conn.exec(QStringLiteral("RELEASE ") + m_name);
 }

@@ -17,13 +17,26 @@ struct sqlite3;
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &message);
+    // code: the engine's primary result code (SQLITE_BUSY, ...), 0 when the
+    // error did not come from the engine.
+    explicit DbError(const QString &message, int code = 0);
     // The engine's message text, for "<prefix>" + message() in the windows.
     const QString &message() const { return m_message; }
+    int code() const { return m_code; }
+    // Another program holds the database and did not let go within the
+    // busy timeout.
+    bool isBusy() const;
 
 private:
     QString m_message;
+    int m_code = 0;
 };
+
+// What the clerk is told when the database stays locked by another program:
+// nothing was written, and what to do about it.
+inline constexpr char kDatabaseBusyText[] =
+    "数据库正被其他程序占用，等待后仍无法写入，本次操作没有保存。"
+    "请稍后再试；如果一直如此，请关闭其他正在使用本数据库的程序（或另一个已打开的本软件）后重试。";
 
 // Named parameters, names with or without the leading ':'.
 // Usage: conn.query("select * from T where ID=:id", {{"id", 5}});
@@ -102,9 +115,20 @@ public:
     QString databasePath() const;
 
     // Opens an existing database file; a missing file fails with the engine's
-    // message. create = true makes a new file (data builder, package export).
+    // message, and so does a 0-byte one (the engine would quietly turn it into
+    // an empty database). create = true makes a new file (data builder,
+    // package export). A file that cannot be written opens read-only; a
+    // read-only connection never changes the file (no journal mode switch).
     void open(bool create = false);
+    // Only reads from now on: the next open is read-only, whatever the file's
+    // permissions. Closes an open connection.
+    void setReadOnly(bool readOnly);
+    // True when the open connection cannot write (asked for, or the file is
+    // read-only).
+    bool isReadOnly();
     bool isOpen() const { return m_db != nullptr; }
+    // How long a statement waits for another program's lock, in ms (5000).
+    void setBusyTimeout(int ms);
     void close();
 
     // A statement without result; returns the number of rows affected.
@@ -133,11 +157,15 @@ private:
     QString m_connectionString;
     sqlite3 *m_db = nullptr;
     int m_savepointDepth = 0;
+    bool m_readOnly = false;
+    int m_busyTimeoutMs = 5000;
     friend class DbTransaction;
 };
 
 // Scope guard: begins on construction, rolls back on destruction unless
-// commit() ran. Nests through savepoints.
+// commit() ran. The outermost one starts as a write (BEGIN IMMEDIATE), so that
+// it waits for another writer for the busy timeout instead of failing when it
+// first reads and then writes; inner ones nest through savepoints.
 class DbTransaction {
 public:
     explicit DbTransaction(DbConnection &conn);
@@ -149,7 +177,7 @@ public:
 
 private:
     DbConnection &m_conn;
-    QString m_name;
+    QString m_name; // empty for the outermost transaction
     bool m_done = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 TEST(SplitStatements, CutsAtTheEndingSemicolonOnly)
@@ -96,4 +97,87 @@ TEST(DataBuilder, NeverBuildsOverAnExistingFile)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a database"));
+}
+
+// What the start makes of an EPData.ini it finds: one without any data is
+// built anew (and said so), a damaged one is reported with its path and the
+// way out and left exactly as it is.
+TEST(DataBuilder, StartChecksTheDatabaseItFinds)
+{
+    QTemporaryDir tmp;
+    const QString pristine = tmp.filePath("pristine.ini");
+    DataBuilder::buildMainDatabase(pristine);
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray whole = bytes(pristine);
+
+    enum class Expect { Rebuilt, Reported };
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        Expect expect;
+        QString problem;
+    };
+    const auto withContent = [](const QByteArray &content) {
+        return [content](const QString &path) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"0 bytes", withContent(QByteArray()), Expect::Rebuilt, "0 字节"},
+        {"no tables (an unfinished build)",
+         [](const QString &path) {
+             DbConnection db(fileConnectionString(path));
+             db.open(true);
+             db.exec("PRAGMA user_version=1");
+         },
+         Expect::Rebuilt, "没有任何数据表"},
+        {"garbage", withContent(QByteArray(16384, '\x5a')), Expect::Reported, "file is not a database"},
+        {"cut off", withContent(whole.left(whole.size() / 3)), Expect::Reported, QString()},
+        {"missing column",
+         [&](const QString &path) {
+             QFile::copy(pristine, path);
+             DbConnection db(fileConnectionString(path));
+             db.exec("alter table ckControl drop column CtlX");
+         },
+         Expect::Reported, "ckControl.CtlX"},
+        {"missing table",
+         [&](const QString &path) {
+             QFile::copy(pristine, path);
+             DbConnection db(fileConnectionString(path));
+             db.exec("drop table DataCDHPTable");
+         },
+         Expect::Reported, "表 DataCDHPTable"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString runPath = dir.path() + "/";
+        QDir().mkpath(runPath + "Data");
+        const QString db = runPath + "Data/EPData.ini";
+        c.make(db);
+        const QByteArray before = bytes(db);
+        // What a build killed half-way left behind.
+        const QString leftover = runPath + "Data/.EPData.ini.Ab12Cd.part";
+        withContent("half a database")(leftover);
+
+        const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
+        EXPECT_FALSE(QFile::exists(leftover)) << c.name;
+        if (c.expect == Expect::Rebuilt) {
+            EXPECT_TRUE(report.damaged.isEmpty()) << c.name << ": " << report.damaged.toStdString();
+            EXPECT_TRUE(report.created) << c.name;
+            ASSERT_EQ(report.notices.size(), 1) << c.name;
+            EXPECT_TRUE(report.notices.first().contains(c.problem)) << report.notices.first().toStdString();
+            EXPECT_EQ(DataBuilder::checkMainDatabase(db).state, DataBuilder::DatabaseCheck::State::Sound) << c.name;
+        } else {
+            EXPECT_TRUE(report.damaged.contains(QDir::toNativeSeparators(db))) << c.name;
+            EXPECT_TRUE(report.damaged.contains(c.problem)) << c.name << ": " << report.damaged.toStdString();
+            EXPECT_TRUE(report.damaged.contains("备份")) << c.name; // the way out
+            EXPECT_EQ(bytes(db), before) << c.name << ": a damaged file is never touched";
+            EXPECT_THROW(DataBuilder::ensureDataFiles(runPath), DbError) << c.name;
+        }
+    }
 }

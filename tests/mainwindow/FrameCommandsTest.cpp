@@ -196,6 +196,7 @@ TEST_F(FrameCommands, OneOpenBillRule)
 }
 
 // An error escaping a command reaches the error display; the frame goes on.
+// The engine's English words never stand alone there.
 TEST_F(FrameCommands, UncaughtErrorIsShown)
 {
     makeFrame();
@@ -203,7 +204,7 @@ TEST_F(FrameCommands, UncaughtErrorIsShown)
                                     [](Tfm_Main &) { throw DbError(QStringLiteral("no such table: DataCDHPTable")); });
     trigger(QStringLiteral("mCDHPSearch"));
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("no such table: DataCDHPTable"));
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("数据库错误：no such table: DataCDHPTable"));
     EXPECT_EQ(prompts.shown[0].caption, QStringLiteral("错误"));
     EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
 }

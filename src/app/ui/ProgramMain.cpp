@@ -14,6 +14,7 @@
 #include "text/Prompt.h"
 #include "text/ui/WidgetPrompter.h"
 
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -44,19 +45,33 @@ int programMain(int argc, char **argv, ProgramEnd end)
     setPrompter(&widgetPrompter);
     CurrentPrinter::setPrinterSystem(&SystemPrinters::instance());
 
-    // The frame's creation already reads the configuration: the database must
-    // be there first.
-    try {
-        DataBuilder::ensureDataFiles(runPath);
-    } catch (...) {
-        ErrorDisplay::showCurrent(); // the frame still opens, reading empty settings
-    }
     // A data file of the original desktop engine left under the same name
     // cannot be opened: say so and what to do, rather than start on nothing.
     if (const QString db = runPath + QStringLiteral("Data/EPData.ini"); Up2NewVersion::isPreviousFormat(db)) {
         alert(Up2NewVersion::previousFormatMessage(db), QStringLiteral("错误"), false, PromptIcon::Error);
         return 1;
     }
+    // The frame's creation already reads the configuration: the database must
+    // be there first, whole. Without it the program says why and ends: an
+    // empty frame would only hide the fault.
+    try {
+        const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
+        if (!report.damaged.isEmpty()) {
+            ErrorDisplay::show(report.damaged);
+            return 1;
+        }
+        for (const QString &notice : report.notices)
+            alert(notice, QStringLiteral("提示"), false, PromptIcon::Information);
+    } catch (...) {
+        ErrorDisplay::show(QStringLiteral("无法建立数据库：") + ErrorDisplay::describe(std::current_exception()));
+        return 1;
+    }
+    // Bills saved in one data folder are not seen from the other: a switch
+    // between the program folder and the per-user one is told once.
+    const QString switched = RunPath::noteRunPathInUse(runPath, QFileInfo(RunPath::programFile()).absolutePath(),
+                                                       RunPath::lastRunPathRecord());
+    if (!switched.isEmpty())
+        alert(switched, QStringLiteral("提示"), false, PromptIcon::Information);
     RunPath::ensureUserGuide(runPath);
     RunPath::ensureUserConfig(runPath);
 

@@ -642,7 +642,11 @@ void TfmCheckForm::closeEvent(QCloseEvent *event)
             && alert(m_kind.closeQuestion, QStringLiteral("关闭票据"), true, PromptIcon::Question))
             save();
     } catch (...) {
+        // The bill could not be stored (another program holds the
+        // database): the window stays open with it rather than lose it.
         ErrorDisplay::showCurrent();
+        event->ignore();
+        return;
     }
     try {
         saveFormPosition();
