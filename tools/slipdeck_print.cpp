@@ -7,6 +7,7 @@
 #include "printer/PrintCommand.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -31,7 +32,11 @@ int main(int argc, char **argv)
     }
     if (!runPath.endsWith(u'/'))
         runPath += u'/';
-    FontMap::prepareFontconfig(runPath + QLatin1String(RunPath::kTempDir) + QStringLiteral("fonts/slipdeck-fonts.conf"));
+    // Only a real program folder gets the font file: a mistyped --run-path is
+    // refused by the command, with nothing created on the way.
+    if (QFileInfo(runPath + QLatin1String(RunPath::kDataDir) + QStringLiteral("EPData.ini")).isFile())
+        FontMap::prepareFontconfig(runPath + QLatin1String(RunPath::kTempDir)
+                                   + QStringLiteral("fonts/slipdeck-fonts.conf"));
 
     QApplication app(argc, argv);
     FontMap::install();

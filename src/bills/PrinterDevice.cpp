@@ -2,13 +2,27 @@
 
 #include "bills/PdfTextLayer.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
 
 PrinterError::PrinterError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message)
@@ -194,70 +208,226 @@ int PaintedPrinterDevice::averageCharWidth() const
 
 // ---- PdfPrinterDevice -------------------------------------------------------
 
+namespace {
+
+// Temporary files of a target: ".<name>.<pid>-XXXXXX.part" beside it, hidden,
+// and named after the program that writes them, so that one left by a killed
+// program can be told from one that is still being written.
+QString temporaryPrefix(const QFileInfo &target)
+{
+    return QStringLiteral(".") + target.fileName() + u'.';
+}
+
+// Removes what killed programs left of earlier documents for this target.
+void removeAbandonedTemporaries(const QFileInfo &target)
+{
+#ifdef Q_OS_UNIX
+    const QString prefix = temporaryPrefix(target);
+    const QDir dir = target.absoluteDir();
+    const QStringList names =
+        dir.entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString rest = name.mid(prefix.size());
+        bool ok = false;
+        const qint64 pid = rest.section(u'-', 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0)
+            continue;
+        if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+            QFile::remove(dir.filePath(name));
+    }
+#else
+    Q_UNUSED(target);
+#endif
+}
+
+bool syncToDisk(QFileDevice &file)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+} // namespace
+
 PdfPrinterDevice::PdfPrinterDevice(const QString &filePath, int dpi, const QPageSize &pageSize)
     : m_filePath(filePath), m_dpi(dpi), m_pageSize(pageSize)
 {
-    makeWriter();
-}
-
-void PdfPrinterDevice::makeWriter()
-{
-    // Written beside the file under a temporary name and renamed when complete.
-    if (m_tempPath.isEmpty()) {
-        QTemporaryFile temp(m_filePath + QStringLiteral(".XXXXXX.part"));
-        temp.setAutoRemove(false);
-        m_tempPath = temp.open() ? temp.fileName() : m_filePath + QStringLiteral(".part");
-    }
-    m_writer = std::make_unique<QPdfWriter>(m_tempPath);
-    m_writer->setResolution(m_dpi);
-    m_writer->setCreator(QStringLiteral("Slipdeck"));
-    m_writer->setPageLayout(pageLayoutFor(m_pageSize, QMarginsF(0, 0, 0, 0)));
-}
-
-QPagedPaintDevice *PdfPrinterDevice::paintDevice() const { return m_writer.get(); }
-
-void PdfPrinterDevice::prepareDocument()
-{
-    // A fresh writer per document: it picks up paper and orientation and
-    // starts the file anew.
-    makeWriter();
-}
-
-void PdfPrinterDevice::discardDocument()
-{
-    m_writer.reset();
-    QFile::remove(m_tempPath);
-    m_tempPath.clear();
-    QFile::remove(m_filePath);
-    makeWriter(); // metrics stay available
-}
-
-void PdfPrinterDevice::finishDocument()
-{
-    const QString temp = m_tempPath;
-    m_writer.reset(); // closes the file
-    m_tempPath.clear();
-    const bool written = QFileInfo(temp).size() > 0 && PdfTextLayer::repairToUnicode(temp);
-    if (!written) {
-        QFile::remove(temp);
-        makeWriter();
-        throw PrinterError(QStringLiteral("无法写入 PDF 文件 ") + m_filePath);
-    }
-    QFile::remove(m_filePath);
-    if (!QFile::rename(temp, m_filePath)) {
-        QFile::remove(temp);
-        makeWriter();
-        throw PrinterError(QStringLiteral("无法写入 PDF 文件 ") + m_filePath);
-    }
-    makeWriter();
+    m_metricsBuffer = std::make_unique<QBuffer>();
+    m_metrics = makeWriter(m_metricsBuffer.get());
 }
 
 PdfPrinterDevice::~PdfPrinterDevice()
 {
     abort();
+    discardHeld();
+    closeOutput();
+    removeTemporary();
+}
+
+std::unique_ptr<QPdfWriter> PdfPrinterDevice::makeWriter(QIODevice *out) const
+{
+    auto writer = std::make_unique<QPdfWriter>(out);
+    writer->setResolution(m_dpi);
+    writer->setCreator(QStringLiteral("Slipdeck"));
+    writer->setPageLayout(pageLayoutFor(m_pageSize, QMarginsF(0, 0, 0, 0)));
+    return writer;
+}
+
+QPagedPaintDevice *PdfPrinterDevice::paintDevice() const
+{
+    return m_writer ? m_writer.get() : m_metrics.get();
+}
+
+QString PdfPrinterDevice::targetProblem(const QString &filePath)
+{
+    const QFileInfo target(filePath);
+    if (filePath.trimmed().isEmpty())
+        return QStringLiteral("没有给出文件名");
+    if (target.isDir())
+        return QStringLiteral("%1 是一个文件夹").arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+    if (target.exists() && !target.isFile())
+        return QString(); // a device: written directly
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (!folder.isDir())
+        return QStringLiteral("%1 不是文件夹").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("文件夹不能写入：%1").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    return QString();
+}
+
+void PdfPrinterDevice::fail(const QString &what, const QString &reason)
+{
+    // A write cut short by a full disk may carry no reason of its own.
+    QString why = reason;
+    const QStorageInfo volume(QFileInfo(m_filePath).absolutePath());
+    if (m_out && volume.isValid() && volume.bytesAvailable() < 64 * 1024)
+        why = QStringLiteral("磁盘空间不足；") + reason;
+    m_lastError = QStringLiteral("%1PDF文件失败：%2（%3）").arg(what, QDir::toNativeSeparators(m_filePath), why);
     m_writer.reset();
-    if (!m_tempPath.isEmpty())
+    closeOutput();
+    removeTemporary();
+    throw PrinterError(m_lastError);
+}
+
+void PdfPrinterDevice::closeOutput()
+{
+    m_writer.reset();
+    if (m_out) {
+        if (m_out->isOpen())
+            m_out->close();
+        m_out.reset();
+    }
+}
+
+void PdfPrinterDevice::removeTemporary()
+{
+    if (!m_tempPath.isEmpty()) {
         QFile::remove(m_tempPath);
+        m_tempPath.clear();
+    }
+}
+
+void PdfPrinterDevice::prepareDocument()
+{
+    // A fresh writer per document: it picks up the orientation and starts the file anew.
+    discardHeld();
+    closeOutput();
+    removeTemporary();
+    m_lastError.clear();
+    m_metrics = makeWriter(m_metricsBuffer.get());
+
+    const QFileInfo target(m_filePath);
+    if (target.exists() && !target.isFile()) {
+        auto direct = std::make_unique<QFile>(m_filePath);
+        if (!direct->open(QIODevice::WriteOnly))
+            fail(QStringLiteral("打开"), direct->errorString());
+        m_out = std::move(direct);
+    } else {
+        const QString problem = targetProblem(m_filePath);
+        if (!problem.isEmpty())
+            fail(QStringLiteral("打开"), problem);
+        removeAbandonedTemporaries(target);
+        auto temp = std::make_unique<QTemporaryFile>(
+            target.absolutePath() + u'/' + temporaryPrefix(target)
+            + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX.part"));
+        temp->setAutoRemove(false);
+        if (!temp->open())
+            fail(QStringLiteral("建立"), temp->errorString());
+        m_tempPath = temp->fileName();
+        m_out = std::move(temp);
+    }
+    m_writer = makeWriter(m_out.get());
+}
+
+void PdfPrinterDevice::finishDocument()
+{
+    // The writer reports no failed write: the file itself knows.
+    m_writer.reset();
+    if (!m_out)
+        fail(QStringLiteral("写入"), QStringLiteral("文件没有打开"));
+    if (m_out->error() != QFileDevice::NoError)
+        fail(QStringLiteral("写入"), m_out->errorString());
+    if (!m_out->isOpen() || !m_out->flush() || m_out->error() != QFileDevice::NoError)
+        fail(QStringLiteral("写入"), m_out->errorString());
+    if (!m_tempPath.isEmpty() && !syncToDisk(*m_out))
+        fail(QStringLiteral("写入"), QString::fromLocal8Bit(strerror(errno)));
+    m_out->close();
+    if (m_out->error() != QFileDevice::NoError)
+        fail(QStringLiteral("写入"), m_out->errorString());
+    m_out.reset();
+    if (m_tempPath.isEmpty())
+        return; // written directly onto a device
+
+    // Text a reader copies out of the file reads as printed.
+    if (!PdfTextLayer::repairToUnicode(m_tempPath))
+        fail(QStringLiteral("写入"), QStringLiteral("无法整理文字层"));
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (QFileInfo::exists(m_filePath))
+        permissions = QFile::permissions(m_filePath); // a replaced file keeps its permissions
+    QFile::setPermissions(m_tempPath, permissions);
+    m_heldPath = m_tempPath;
+    m_tempPath.clear();
+    if (!m_hold && !commit())
+        throw PrinterError(m_lastError);
+}
+
+bool PdfPrinterDevice::commit()
+{
+    if (m_heldPath.isEmpty())
+        return true;
+    std::error_code ec;
+    // Replaces the old file in one step (a rename within one folder).
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(m_heldPath).toStdString()),
+                            std::filesystem::path(QFile::encodeName(m_filePath).toStdString()), ec);
+    if (ec) {
+        m_lastError = QStringLiteral("保存PDF文件失败：%1（%2）")
+                          .arg(QDir::toNativeSeparators(m_filePath), QString::fromLocal8Bit(ec.message().c_str()));
+        QFile::remove(m_heldPath);
+        m_heldPath.clear();
+        return false;
+    }
+    m_heldPath.clear();
+    return true;
+}
+
+void PdfPrinterDevice::discardHeld()
+{
+    if (!m_heldPath.isEmpty()) {
+        QFile::remove(m_heldPath);
+        m_heldPath.clear();
+    }
+}
+
+void PdfPrinterDevice::discardDocument()
+{
+    // The painter has stopped: drop what was written, never the old file.
+    closeOutput();
+    removeTemporary();
 }
 
 // ---- RecordingDevice --------------------------------------------------------

@@ -28,6 +28,8 @@
 #include <memory>
 #include <stdexcept>
 
+class QFileDevice;
+class QIODevice;
 class QPagedPaintDevice;
 class QPdfWriter;
 
@@ -192,6 +194,12 @@ private:
 // A PDF file at a chosen resolution, the paper's corner as origin (a PDF has
 // no unprintable margin). Each document replaces the file. Copies are
 // remembered but not repeated in the file.
+//
+// A document is written to a temporary file beside the target and renamed
+// onto it only after a complete, flushed and synced write: a full disk, a
+// killed program or a failed print leaves an existing file as it was and no
+// new one. A target that is not a plain file (a device such as /dev/null) is
+// written directly, with every write checked.
 class PdfPrinterDevice : public PaintedPrinterDevice {
 public:
     explicit PdfPrinterDevice(const QString &filePath, int dpi = 180,
@@ -202,21 +210,48 @@ public:
     QString filePath() const { return m_filePath; }
     int physicalTopOffset() const override { return 0; }
 
+    // With hold set, an ended document stays in its temporary file until
+    // commit(), so that a caller can still drop it when something else of
+    // the print went wrong; a held document not committed is discarded.
+    void setHoldUntilCommit(bool hold) { m_hold = hold; }
+    // Renames the held document onto the target. False (with lastError())
+    // when that fails; true when nothing is held.
+    bool commit();
+    // Drops a held document.
+    void discardHeld();
+
+    // The last failure, with the file name and the system's reason.
+    const QString &lastError() const { return m_lastError; }
+
+    // Why a PDF cannot be written at filePath ("" when it can be tried): its
+    // folder is missing or cannot be written, or the name is a folder.
+    static QString targetProblem(const QString &filePath);
+
 protected:
     QPagedPaintDevice *paintDevice() const override;
     void prepareDocument() override;
     void discardDocument() override;
+    // Finishes the file; raises PrinterError (and leaves the target as it
+    // was) when it cannot be written completely.
     void finishDocument() override;
 
 private:
-    void makeWriter();
+    std::unique_ptr<QPdfWriter> makeWriter(QIODevice *out) const;
+    [[noreturn]] void fail(const QString &what, const QString &reason);
+    void closeOutput();
+    void removeTemporary();
 
     QString m_filePath;
-    QString m_tempPath; // where the open document is written
     int m_dpi;
     QPageSize m_pageSize;
-    std::unique_ptr<QPdfWriter> m_writer;
-    bool m_used = false; // the writer has written a document already
+    std::unique_ptr<QIODevice> m_metricsBuffer; // never written: for metrics between documents
+    std::unique_ptr<QPdfWriter> m_metrics;
+    std::unique_ptr<QFileDevice> m_out; // the temporary file, or the device written directly
+    std::unique_ptr<QPdfWriter> m_writer; // of the open document
+    QString m_tempPath;   // "" when writing directly or nothing is open
+    QString m_heldPath;   // an ended document waiting for commit()
+    bool m_hold = false;
+    QString m_lastError;
 };
 
 // Logs every operation. Its metrics are fixed numbers (by default 180 dpi, no

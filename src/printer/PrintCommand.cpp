@@ -5,6 +5,7 @@
 #include "bills/CurrentPrinter.h"
 #include "bills/PrintEngine.h"
 #include "bills/PrinterDevice.h"
+#include "db/DataBuilder.h"
 #include "db/Database.h"
 #include "bills/BillStore.h"
 #include "bills/PrintRun.h"
@@ -189,10 +190,23 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         return kBadRequest;
     }
 
+    // A damaged database is named with the engine's words, never mistaken for
+    // a missing template or printed without the items it lacks.
+    const DataBuilder::DatabaseCheck check = DataBuilder::checkMainDatabase(dbFile);
+    if (check.state != DataBuilder::DatabaseCheck::State::Sound) {
+        err << QStringLiteral("数据库不能使用：") << dbFile << QStringLiteral("：") << check.problem << Qt::endl;
+        return kPrintFailed;
+    }
+
     StreamPrompter prompts(err);
     PrompterGuard guard(&prompts);
     try {
         DbConnection db(mainConnectionString(runPath));
+        // Listing only reads, and so does everything on a file that cannot be
+        // written: such a connection leaves the file exactly as it is.
+        const QFileInfo dbInfo(dbFile);
+        db.setReadOnly(p.isSet(o.listTemplates) || !dbInfo.isWritable()
+                       || !QFileInfo(dbInfo.absolutePath()).isWritable());
         db.open();
         CheckTypeCatalog catalog(db);
 
@@ -236,6 +250,10 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         const int copies = p.value(o.copies).toInt(&numberOk);
         if (!numberOk || copies < 1 || copies > 999) {
             err << QStringLiteral("份数无效：") << p.value(o.copies) << Qt::endl;
+            return kBadRequest;
+        }
+        if (p.isSet(o.pdf) && copies != 1) {
+            err << QStringLiteral("PDF 文件只含一份：--copies 只用于打印机。") << Qt::endl;
             return kBadRequest;
         }
 
@@ -321,10 +339,21 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
 
         // The device.
         std::unique_ptr<PrinterDevice> device;
+        PdfPrinterDevice *pdf = nullptr;
         QString target;
         if (p.isSet(o.pdf)) {
             target = QFileInfo(p.value(o.pdf)).absoluteFilePath();
-            device = std::make_unique<PdfPrinterDevice>(target, dpi);
+            const QString problem = PdfPrinterDevice::targetProblem(target);
+            if (!problem.isEmpty()) {
+                err << QStringLiteral("无法写入PDF文件：") << target << QStringLiteral("（") << problem
+                    << QStringLiteral("）") << Qt::endl;
+                return kBadRequest;
+            }
+            auto file = std::make_unique<PdfPrinterDevice>(target, dpi);
+            // The file replaces an older one only when the whole print went through.
+            file->setHoldUntilCommit(true);
+            pdf = file.get();
+            device = std::move(file);
         } else {
             const QStringList installed = installedPrinters();
             QString wanted = p.value(o.printer).trimmed();
@@ -361,6 +390,16 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             target = wanted.isEmpty() ? device->name() : wanted;
         }
 
+        // A failed print names the file and the system's reason after the engine's text.
+        const auto failed = [&] {
+            if (pdf) {
+                pdf->discardHeld();
+                if (!pdf->lastError().isEmpty())
+                    err << pdf->lastError() << Qt::endl;
+            }
+            return kPrintFailed;
+        };
+
         // The same run as a bill window's single print.
         PrintEngine engine(db);
         PrintPrepareRequest request;
@@ -387,7 +426,7 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                 } catch (const DbError &e) {
                     engine.AbortPrint(*device);
                     err << QStringLiteral("读取打印项目失败：") << e.message() << Qt::endl;
-                    return kPrintFailed;
+                    return failed();
                 }
                 report.pages = engine.context().confirmed ? 1 : 0;
                 engine.PrinterTransEnd(*device);
@@ -398,7 +437,11 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         for (const PrintMessage &m : report.messages)
             err << m.caption << QStringLiteral("：") << m.text << Qt::endl;
         if (!report.clean())
-            return kPrintFailed; // an item or the printer reported an error
+            return failed(); // an item or the printer reported an error
+        if (pdf && !pdf->commit()) {
+            err << pdf->lastError() << Qt::endl;
+            return kPrintFailed;
+        }
         out << QStringLiteral("已打印 ") << tmpl->typeName;
         if (bills.size() > 1)
             out << QStringLiteral("（%1 张）").arg(bills.size());
