@@ -109,6 +109,35 @@ bool ConfigStore::setCheckConfigByName(int templateId, const QString &name, cons
 
 // ---------------------------------------------------------------- check INI
 
+namespace {
+
+const QString kLayoutRows = QStringLiteral("LayoutRows");
+const QString kSettingRows = QStringLiteral("SettingRows");
+const char *const kLayoutSections[] = {"viewx", "viewy", "viewh", "vieww", "viewv", "viewdv"};
+
+// Items with a layout (one key each in every layout section).
+int layoutItemCount(const IniFile &ini) { return int(ini.keys(QStringLiteral("viewx")).size()); }
+
+} // namespace
+
+bool ConfigStore::checkIniComplete(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const IniFile ini(path);
+    if (!ini.valueExists(QStringLiteral("view"), QStringLiteral("ConfigItems")))
+        return false;
+    bool ok = false;
+    const int layoutRows = ini.readString(QStringLiteral("view"), kLayoutRows).toInt(&ok);
+    if (!ok)
+        return false;
+    for (const char *section : kLayoutSections)
+        if (ini.keys(QLatin1String(section)).size() != layoutRows)
+            return false;
+    const int settingRows = ini.readString(QStringLiteral("view"), kSettingRows).toInt(&ok);
+    return ok && ini.keys(kCheckConfig).size() >= settingRows;
+}
+
 QString ConfigStore::checkIniPath(int templateId) const
 {
     return m_runPath + QStringLiteral("Temp/CheckIni/") + QString::number(templateId) + QStringLiteral(".ini");
@@ -168,6 +197,9 @@ void ConfigStore::buildCheckIniFile(int templateId)
             QStringLiteral("select DMName,DMValue from DMTable where CheckTypeId=:id and DMName like 'cfg%'"), id);
         for (int r = 0; r < cfg.recordCount(); ++r)
             ini.writeString(kCheckConfig, cfg.text(r, 0), cfg.text(r, 1));
+        // How much a complete file holds: a damaged one is told by the counts.
+        ini.writeInteger(QStringLiteral("view"), kLayoutRows, layoutItemCount(ini));
+        ini.writeInteger(QStringLiteral("view"), kSettingRows, int(ini.keys(kCheckConfig).size()));
 
         // A failed build leaves the previous file as it was.
         if (!ini.updateFile())
@@ -184,8 +216,9 @@ std::unique_ptr<IniFile> ConfigStore::OpenCheckInif(int templateId)
             QStringLiteral("select IniFile from CKTypeTable where CheckTypeId=:id and IniFile<>'' and "
                            "IniFile is not null"),
             {{QStringLiteral("id"), templateId}});
-        // A file deleted by hand would otherwise leave every item hidden.
-        if (recorded.isEmpty() || !QFileInfo::exists(checkIniPath(templateId)))
+        // A file deleted by hand, emptied or cut off would otherwise leave
+        // every item hidden.
+        if (recorded.isEmpty() || !checkIniComplete(checkIniPath(templateId)))
             buildCheckIniFile(templateId);
         ensureCheckIniFolder();
         return std::make_unique<IniFile>(checkIniPath(templateId));

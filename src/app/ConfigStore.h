@@ -52,10 +52,15 @@ public:
     // Check INI
     QString checkIniPath(int templateId) const; // <run>/Temp/CheckIni/<id>.ini
     void buildCheckIniFile(int templateId);     // failures end it silently
-    // Builds the file first when the template has none recorded or the file
-    // is gone. Null on failure; the caller owns the object.
+    // Builds the file first when the template has none recorded, or the file
+    // is gone or cannot be read whole (empty, cut off, garbage). Null on
+    // failure; the caller owns the object.
     std::unique_ptr<IniFile> OpenCheckInif(int templateId);
     static QString getInifCheckConfigByName(const IniFile *ini, const QString &name);
+    // True when the check INI at path is a whole file as buildCheckIniFile
+    // writes it: the item list and as many layout and setting entries as it
+    // says it holds.
+    static bool checkIniComplete(const QString &path);
     // CtlName of every item of a bill kind, in database order (raises DbError).
     QStringList itemNamesOfKind(const QString &kindName);
 

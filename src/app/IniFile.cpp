@@ -81,6 +81,59 @@ QString decodeValue(const QString &text)
     return wrappedInQuotes(v) ? v.mid(1, v.size() - 2) : v;
 }
 
+// A key that would read back as something else (a comment, a section, a key
+// cut at its '=', nothing) is written in double quotes, inner quotes doubled.
+bool keyNeedsQuotes(const QString &key)
+{
+    return key.isEmpty() || key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'#')
+           || key.startsWith(u'[') || key.startsWith(u'"');
+}
+
+QString encodeKey(const QString &key)
+{
+    if (!keyNeedsQuotes(key))
+        return key;
+    QString k = key;
+    k.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + k + u'"';
+}
+
+// A quoted key at the start of line: its text and where its '=' is; false
+// when the line does not hold one.
+bool readQuotedKey(const QString &line, QString *key, int *equals)
+{
+    if (!line.startsWith(u'"'))
+        return false;
+    QString k;
+    int i = 1;
+    for (; i < line.size(); ++i) {
+        if (line.at(i) == u'"') {
+            if (i + 1 < line.size() && line.at(i + 1) == u'"') {
+                k += u'"';
+                ++i;
+                continue;
+            }
+            break;
+        }
+        k += line.at(i);
+    }
+    if (i >= line.size())
+        return false;
+    int j = i + 1;
+    while (j < line.size() && line.at(j).isSpace())
+        ++j;
+    if (j >= line.size() || line.at(j) != u'=')
+        return false;
+    *key = k;
+    *equals = j;
+    return true;
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path) : m_path(path) { reload(); }
@@ -127,7 +180,8 @@ void IniFile::parse(const QString &text)
         if (t.isEmpty())
             continue;
         if (t.startsWith(u'[')) {
-            int close = int(t.indexOf(u']'));
+            // A name may itself hold ']': the header ends with the line.
+            const int close = t.endsWith(u']') ? int(t.size()) - 1 : int(t.indexOf(u']'));
             const QString name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
             // A section that appears twice is one section, as readers expect.
             current = findSection(name);
@@ -141,6 +195,12 @@ void IniFile::parse(const QString &text)
             // Lines before the first section header.
             m_sections.append(Section{QString(), {}});
             current = &m_sections.last();
+        }
+        QString quotedKey;
+        int quotedEq = -1;
+        if (readQuotedKey(t, &quotedKey, &quotedEq)) {
+            current->entries.append(Entry{quotedKey, decodeValue(t.mid(quotedEq + 1)), false});
+            continue;
         }
         const int eq = int(t.indexOf(u'='));
         if (t.startsWith(u';') || t.startsWith(u'#') || eq <= 0) {
@@ -198,10 +258,16 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     const QString k = key.trimmed();
     const QString v = singleLine(value);
+    // A name that cannot stand on its one line is refused, never written
+    // so that it reads back as something else.
+    if (section.trimmed().isEmpty() || hasLineBreak(section) || hasLineBreak(key)) {
+        m_lastError = QStringLiteral("INI 文件不能保存这个节名或键名：[%1] %2").arg(section, key);
+        return false;
+    }
     Section *s = findSection(section);
     if (!s) {
         m_sections.append(Section{section.trimmed(), {}});
@@ -211,20 +277,21 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     for (Entry &e : s->entries) {
         if (!e.raw && sameName(e.key, k)) {
             e.value = v;
-            return;
+            return true;
         }
     }
     s->entries.append(Entry{k, v, false});
+    return true;
 }
 
-void IniFile::writeInteger(const QString &section, const QString &key, int value)
+bool IniFile::writeInteger(const QString &section, const QString &key, int value)
 {
-    writeString(section, key, QString::number(value));
+    return writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString &section, const QString &key, bool value)
+bool IniFile::writeBool(const QString &section, const QString &key, bool value)
 {
-    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool IniFile::sectionExists(const QString &section) const { return findSection(section) != nullptr; }
@@ -304,7 +371,7 @@ bool IniFile::updateFile()
             if (e.raw)
                 text += e.value + u'\n';
             else
-                text += e.key + u'=' + encodeValue(e.value) + u'\n';
+                text += encodeKey(e.key) + u'=' + encodeValue(e.value) + u'\n';
         }
         first = false;
     }

@@ -9,7 +9,10 @@
 // Values are stored as written, on one line: line breaks become spaces. A
 // value with leading or trailing blanks, or one that is itself wrapped in
 // double quotes, is written inside a pair of double quotes, which reading
-// removes again. Comment lines (";" or "#") and other lines without "=" are
+// removes again. Keys are trimmed; a key that holds "=", is empty, or begins
+// with ";", "#", "[" or a double quote is written in double quotes (inner
+// quotes doubled), so that every key reads back as written. A section name
+// may hold "]". Comment lines (";" or "#") and other lines without "=" are
 // kept as they were when the file is written back.
 
 #include <QList>
@@ -26,9 +29,12 @@ public:
     QString readString(const QString &section, const QString &key, const QString &def = QString()) const;
     int readInteger(const QString &section, const QString &key, int def) const; // def when not a number
     bool readBool(const QString &section, const QString &key, bool def) const;  // non-zero number is true
-    void writeString(const QString &section, const QString &key, const QString &value);
-    void writeInteger(const QString &section, const QString &key, int value);
-    void writeBool(const QString &section, const QString &key, bool value);
+    // False (nothing changes, lastError() says why) for an empty section name
+    // or a section name or key with a line break.
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
+    const QString &lastError() const { return m_lastError; }
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
@@ -65,4 +71,5 @@ private:
     QString m_path;
     QList<Section> m_sections;
     bool m_dirty = false;
+    QString m_lastError;
 };

@@ -4,6 +4,7 @@
 #include "bills/PrinterDevice.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
+#include "templates/SystemPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -748,7 +749,7 @@ QStringList writePictures(const QString &imageDir, bool onlyMissing, const QStri
         if (onlyNames && !onlyNames->contains(t.image, Qt::CaseInsensitive))
             continue;
         const QString path = dir.filePath(t.image);
-        if (onlyMissing && QFileInfo::exists(path))
+        if (onlyMissing && SystemPictures::isReadablePicture(path))
             continue;
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(templatePictureJpeg(t)) < 0 || !f.commit())

@@ -176,7 +176,7 @@ QImage drawTemplatePicture(const TemplateSource &t);
 QByteArray templatePictureJpeg(const TemplateSource &t);
 
 // Writes the pictures of the delivered templates into imageDir, only the
-// missing ones when onlyMissing. With a list of picture names, only the
+// missing or unreadable ones when onlyMissing. With a list of picture names, only the
 // templates whose picture is named in it (case ignored): a program folder
 // redraws the pictures of the templates its database still has. Returns the
 // file names written. Raises DbError.

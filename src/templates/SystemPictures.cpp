@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QSaveFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -346,11 +348,35 @@ bool writeJpeg(const QImage &image, const QString &path)
 {
     if (image.isNull())
         return false;
-    QImageWriter writer(path, "jpeg");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "jpeg");
     writer.setQuality(90);
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
-    return writer.write(image.convertToFormat(QImage::Format_RGB32));
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool isReadablePicture(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 4)
+        return false;
+    if (file.peek(2) == QByteArray("\xFF\xD8")) {
+        // A JPEG cut off by a full disk or a killed program still has a valid
+        // header: its end marker tells. Some writers add a few bytes after it.
+        const qint64 tail = qMin<qint64>(file.size(), 64);
+        if (!file.seek(file.size() - tail) || !file.read(tail).contains(QByteArray("\xFF\xD9")))
+            return false;
+        file.seek(0);
+    }
+    QImageReader reader(&file);
+    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
 }
 
 QImage drawProgramIcon(int size)
@@ -398,9 +424,8 @@ QStringList writeAll(const QString &imageDir, bool onlyMissing, const QString &v
     }
     for (const Picture &pic : all()) {
         const QString path = dir.filePath(pic.fileName);
-        if (onlyMissing && QFileInfo::exists(path))
+        if (onlyMissing && isReadablePicture(path))
             continue;
-        QFile::remove(path);
         if (!writeJpeg(draw(pic.fileName, versionText), path))
             failed << pic.fileName;
     }

@@ -36,7 +36,8 @@ QList<Picture> all();
 QImage draw(const QString &fileName, const QString &versionText = QString());
 
 // Writes image as a baseline JPEG at a fixed quality (no metadata that
-// changes from run to run). False when the file cannot be written.
+// changes from run to run), under a temporary name renamed into place when
+// complete. False when the file cannot be written (an older file stays).
 bool writeJpeg(const QImage &image, const QString &path);
 
 // The program's icon, drawn for each size it is installed in (desktop menu,
@@ -52,11 +53,16 @@ QIcon programIcon();
 // written.
 QStringList writeIconTheme(const QString &themeDir);
 
+// True when the file at path is a picture the program can show: not empty,
+// of a known format with a valid size, and, for a JPEG, not cut off (its end
+// marker is there). Reads only the header and the last bytes.
+bool isReadablePicture(const QString &path);
+
 // Draws every system picture into imageDir (created when missing): all of
-// them, replacing older copies, or with onlyMissing just those not there (a
-// program folder at start: the clerk's files are kept, and pictures removed
-// by the cache clearing come back). Returns the names that could not be
-// written.
+// them, replacing older copies, or with onlyMissing just those not there or
+// not readable (a program folder at start: the clerk's files are kept, and
+// pictures removed by the cache clearing or damaged come back). Returns the
+// names that could not be written.
 QStringList writeAll(const QString &imageDir, bool onlyMissing = false, const QString &versionText = QString());
 
 } // namespace SystemPictures

@@ -186,6 +186,46 @@ TEST_F(CheckIni, OpenUsesTheCacheAndRebuildsAMissingFile)
     EXPECT_EQ(store().OpenCheckInif(kTemplate)->readInteger("viewx", "ZDA.x", 0), 13);
 }
 
+// A cache that cannot be read whole (emptied, cut off by a full disk,
+// overwritten) is rebuilt like a missing one, never shown as a bill window
+// without input fields.
+TEST_F(CheckIni, OpenRebuildsACacheThatCannotBeReadWhole)
+{
+    addLayout("ZDA", 10, 20, 30, 40, 1, "");
+    addLayout("ZDB", 50, 60, 70, 80, 1, "");
+    store().setCheckConfigByName(kTemplate, "cfgDefaultMoney", "美元");
+    ASSERT_TRUE(store().OpenCheckInif(kTemplate));
+    const QString path = store().checkIniPath(kTemplate);
+    ASSERT_TRUE(ConfigStore::checkIniComplete(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+
+    struct Case {
+        const char *name;
+        QByteArray content;
+    };
+    const std::vector<Case> cases = {
+        {"0 bytes", QByteArray()},
+        {"cut off in the layout", whole.left(whole.indexOf("[vieww]"))},
+        {"cut off in the settings", whole.left(whole.indexOf("cfgDefaultMoney") + 5)},
+        {"garbage", QByteArray(300, '\x01')},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        EXPECT_FALSE(ConfigStore::checkIniComplete(path)) << c.name;
+        auto ini = store().OpenCheckInif(kTemplate);
+        ASSERT_TRUE(ini) << c.name;
+        EXPECT_EQ(ini->readInteger("vieww", "ZDB.w", 0), 70) << c.name;
+        EXPECT_EQ(ini->readInteger("viewv", "ZDB.v", 0), 1) << c.name;
+        EXPECT_EQ(ConfigStore::getInifCheckConfigByName(ini.get(), "cfgDefaultMoney"), "美元") << c.name;
+        EXPECT_TRUE(ConfigStore::checkIniComplete(path)) << c.name;
+    }
+}
+
 TEST_F(CheckIni, KindFromFirstNameOrFullName)
 {
     struct Case {

@@ -85,6 +85,52 @@ TEST_F(IniFileTest, ValuesComeBackAsWritten)
     EXPECT_TRUE(text.contains("打印机=中文值（全角）\n"));
 }
 
+// Printer-model names and the like become keys: whatever a key or a section
+// name holds, a fresh reader finds the value under it, and nothing else of
+// the file changes meaning.
+TEST_F(IniFileTest, KeysAndSectionNamesComeBackAsWritten)
+{
+    struct Case {
+        QString section;
+        QString key;
+    };
+    const std::vector<Case> cases = {
+        {"printeruse", "LQ=630K.x"},
+        {"printeruse", ";LQ-630K"},
+        {"printeruse", "#2 printer"},
+        {"printeruse", "[draft]"},
+        {"printeruse", "\"quoted\" model"},
+        {"printeruse", "a \"\"=b"},
+        {"printeruse", ""},
+        {"printeruse", "\\\\server\\LQ630K"},
+        {"[型号] 甲]", "x"},
+        {"a]b", "=y"},
+    };
+    {
+        IniFile ini(path());
+        for (int i = 0; i < int(cases.size()); ++i)
+            EXPECT_TRUE(ini.writeString(cases[i].section, cases[i].key, QString::number(i)))
+                << cases[i].key.toStdString();
+        ini.writeString("after", "plain", "still here");
+        ASSERT_TRUE(ini.updateFile());
+    }
+    IniFile back(path());
+    for (int i = 0; i < int(cases.size()); ++i)
+        EXPECT_EQ(back.readString(cases[i].section, cases[i].key, "<missing>"), QString::number(i))
+            << cases[i].section.toStdString() << " / " << cases[i].key.toStdString();
+    EXPECT_EQ(back.readString("after", "plain"), "still here");
+    EXPECT_EQ(back.keys("printeruse").size(), 8);
+    EXPECT_EQ(back.readString("printeruse", "LQ"), ""); // not cut at its '='
+
+    // A name that cannot stand on one line is refused, and says so.
+    IniFile refusing(path("refused.ini"));
+    EXPECT_FALSE(refusing.writeString("printeruse", "two\nlines", "v"));
+    EXPECT_FALSE(refusing.writeString("", "key", "v"));
+    EXPECT_FALSE(refusing.writeString("sec\ntion", "key", "v"));
+    EXPECT_FALSE(refusing.lastError().isEmpty());
+    EXPECT_TRUE(refusing.sections().isEmpty());
+}
+
 TEST_F(IniFileTest, ReadsGb18030AndWritesUtf8)
 {
     // "[打印]\n名称=支票\n" as an older tool wrote it.

@@ -10,6 +10,7 @@
 #include "support/TestRunDir.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QSet>
@@ -242,3 +243,53 @@ TEST(UserConfig, ShippedWhenMissingAndPresetsAddedToAnOlderFile)
 }
 
 } // namespace
+
+// A picture left empty or cut off (a kill during the first start, a full
+// disk) is drawn again like a missing one; a whole one is kept as it is.
+TEST(SystemPictures, DamagedOnesAreDrawnAgainAtStart)
+{
+    QTemporaryDir dir;
+    const QString runPath = dir.path() + "/";
+    DataBuilder::ensureDataFiles(runPath);
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto put = [](const QString &path, const QByteArray &b) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+    };
+    const QString bg = runPath + "Image/sys_bg.jpg";
+    const QByteArray whole = bytes(bg);
+    ASSERT_TRUE(SystemPictures::isReadablePicture(bg));
+
+    struct Case {
+        const char *name;
+        QByteArray content;
+    };
+    const std::vector<Case> cases = {
+        {"0 bytes", QByteArray()},
+        {"cut off", whole.left(whole.size() / 2)},
+        {"garbage", QByteArray(4096, 'x')},
+    };
+    for (const Case &c : cases) {
+        put(bg, c.content);
+        EXPECT_FALSE(SystemPictures::isReadablePicture(bg)) << c.name;
+        DataBuilder::ensureDataFiles(runPath);
+        EXPECT_EQ(bytes(bg), whole) << c.name;
+        EXPECT_EQ(QImageReader(bg).size(), QSize(1280, 800)) << c.name;
+    }
+    // The delivered templates' pictures likewise.
+    QString templatePicture;
+    {
+        DbConnection db(mainConnectionString(runPath));
+        templatePicture = runPath + "Image/" + db.scalarText("select ImgFile from CKTypeTable where ImgFile<>'' limit 1");
+    }
+    ASSERT_TRUE(SystemPictures::isReadablePicture(templatePicture)) << s(templatePicture);
+    put(templatePicture, QByteArray());
+    DataBuilder::ensureDataFiles(runPath);
+    EXPECT_TRUE(SystemPictures::isReadablePicture(templatePicture)) << s(templatePicture);
+    // No temporary files are left beside the pictures.
+    EXPECT_EQ(QDir(runPath + "Image").entryList(QDir::Files | QDir::Hidden).filter(".jpg.").size(), 0);
+}
