@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLockFile>
 #include <QTemporaryFile>
 
@@ -126,9 +127,30 @@ bool createdOnDemand(const QString &table)
     return table.compare(QLatin1String("MatchColumn"), Qt::CaseInsensitive) == 0;
 }
 
+// Columns the schema upgrade (and the due-date reminder) add to a database
+// of an earlier release.
+bool addedByUpgrade(const QString &table, const QString &column)
+{
+    static const QHash<QString, QStringList> added{
+        {QStringLiteral("CKTYPETABLE"),
+         {"TypeFirstName", "PWidth", "PHeight", "IsCommon", "IniFile"}},
+        {QStringLiteral("CKCONTROL"),
+         {"CtlType", "CtlH", "CtlW", "CtlLH", "SrcX", "SrcY", "SrcH", "SrcW", "NeedPrint", "NeedShow", "InitValue"}},
+        {QStringLiteral("NAMEDICT"), {"CtlType", "CtlData"}},
+        {QStringLiteral("RECEIVERLIST"),
+         {"体积", "手续费", "保价金额", "保价费", "运费", "加急费", "包装费", "送货费", "其他费", "金额大写1", "自定义3",
+          "自定义4", "自定义5", "代收金额"}},
+        {QStringLiteral("DATAKDDTABLE"),
+         {"体积", "手续费", "保价金额", "保价费", "运费", "加急费", "包装费", "送货费", "其他费", "金额大写1", "自定义1",
+          "自定义2", "自定义3", "自定义4", "自定义5", "代收金额"}},
+        {QStringLiteral("DATACDHPTABLE"), {"到期日期"}},
+    };
+    return added.value(table.toUpper()).contains(column, Qt::CaseInsensitive);
+}
+
 } // namespace
 
-DatabaseCheck checkMainDatabase(const QString &path)
+DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema)
 {
     DatabaseCheck check;
     const QFileInfo file(path);
@@ -161,7 +183,8 @@ DatabaseCheck checkMainDatabase(const QString &path)
             }
             const QStringList have = db.columnNames(table);
             for (const QString &column : columns)
-                if (!have.contains(column, Qt::CaseInsensitive))
+                if (!have.contains(column, Qt::CaseInsensitive)
+                    && !(schema == SchemaCheck::BeforeUpgrade && addedByUpgrade(table, column)))
                     missing << table + u'.' + column;
         }
         if (!missing.isEmpty()) {
@@ -230,7 +253,7 @@ DataFilesReport prepareDataFiles(const QString &runPath)
         buildMainDatabase(mainDb);
         report.created = true;
     } else {
-        const DatabaseCheck check = checkMainDatabase(mainDb);
+        const DatabaseCheck check = checkMainDatabase(mainDb, SchemaCheck::BeforeUpgrade);
         if (check.state == DatabaseCheck::State::Empty && locked) {
             // Nothing of the clerk's is in it (a build that never finished, or a
             // file emptied by hand): build the delivered database in its place.

@@ -34,9 +34,15 @@ struct DatabaseCheck {
     State state = State::Sound;
     QString problem; // what is wrong, with the engine's words
 };
-// Checks the main database at path: the engine's quick check, then every
-// table and column of the shipped schema. Only reads.
-DatabaseCheck checkMainDatabase(const QString &path);
+// Which tables and columns must be there.
+enum class SchemaCheck {
+    Complete,      // every table and column of the shipped schema
+    BeforeUpgrade, // not those the program adds itself when missing (schema
+                   // upgrade, due-date reminder, spreadsheet import)
+};
+// Checks the main database at path: the engine's quick check, then the
+// tables and columns of the shipped schema. Only reads.
+DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema = SchemaCheck::Complete);
 
 struct DataFilesReport {
     bool created = false; // a database file was built
@@ -54,7 +60,9 @@ struct DataFilesReport {
 // once on a new folder build the database once: the second waits for the
 // first (lock file Data/EPData.ini.lock). An existing database is checked; it
 // is built anew only when it holds no data (0 bytes, no tables), which the
-// report's notices say; a damaged one is reported and left as it is.
+// report's notices say; a damaged one is reported and left as it is (a
+// database of an earlier release that lacks only what the program adds
+// itself is not damaged).
 // Raises DbError when a file cannot be built.
 DataFilesReport prepareDataFiles(const QString &runPath);
 // The same; returns true when it created a database file. Raises DbError

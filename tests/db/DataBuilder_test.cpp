@@ -113,7 +113,7 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
     };
     const QByteArray whole = bytes(pristine);
 
-    enum class Expect { Rebuilt, Reported };
+    enum class Expect { Rebuilt, Reported, Kept };
     struct Case {
         const char *name;
         std::function<void(const QString &)> make;
@@ -152,6 +152,15 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
              db.exec("drop table DataCDHPTable");
          },
          Expect::Reported, "表 DataCDHPTable"},
+        // An earlier release's database: the program adds these itself.
+        {"column the reminder adds",
+         [&](const QString &path) {
+             QFile::copy(pristine, path);
+             DbConnection db(fileConnectionString(path));
+             db.exec("drop index if exists DataCDHPTable_到期日期");
+             db.exec("alter table DataCDHPTable drop column 到期日期");
+         },
+         Expect::Kept, QString()},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -166,7 +175,11 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
 
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
         EXPECT_FALSE(QFile::exists(leftover)) << c.name;
-        if (c.expect == Expect::Rebuilt) {
+        if (c.expect == Expect::Kept) {
+            EXPECT_TRUE(report.damaged.isEmpty()) << c.name << ": " << report.damaged.toStdString();
+            EXPECT_TRUE(report.notices.isEmpty()) << c.name;
+            EXPECT_EQ(DataBuilder::checkMainDatabase(db).state, DataBuilder::DatabaseCheck::State::Damaged) << c.name;
+        } else if (c.expect == Expect::Rebuilt) {
             EXPECT_TRUE(report.damaged.isEmpty()) << c.name << ": " << report.damaged.toStdString();
             EXPECT_TRUE(report.created) << c.name;
             ASSERT_EQ(report.notices.size(), 1) << c.name;
