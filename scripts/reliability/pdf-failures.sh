@@ -58,7 +58,7 @@ for i in $(seq 1 "$KILLS"); do
     printf '%s' "$old" >"$WORK/kill/bill.pdf"
     "$PRINT" "${args[@]}" --pdf "$WORK/kill/bill.pdf" >/dev/null 2>&1 &
     pid=$!
-    sleep "$(printf '0.%03d' $(( (i * 997) % 900 + 50 )))"
+    sleep "$(printf '0.%03d' $(( (i * 37) % 80 )))" # a print takes 50-70 ms here
     kill -9 $pid 2>/dev/null
     wait $pid 2>/dev/null
     if ! same_as_old "$WORK/kill/bill.pdf"; then
