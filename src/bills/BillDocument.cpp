@@ -12,6 +12,14 @@
 
 namespace {
 
+// A stored amount is figures, perhaps after a money code ("USD1,234.50"). A
+// text without a single digit in it ("nan", an emoji) cannot be one the
+// window wrote.
+bool storedAmountReadable(const QString &text)
+{
+    return text.trimmed().isEmpty() || !normalizeDigits(text).isEmpty();
+}
+
 const QString kEntry = ::Item::AmountEntry;
 const QString kDatePicker = ::Item::DatePicker;
 const QString kMoneyBox = Option::Currency;
@@ -528,6 +536,13 @@ QStringList BillDocument::fromRow(const BillRow &row, const std::function<QStrin
             break;
         }
         case ColumnTransform::Amount: {
+            if (!storedAmountReadable(v)) {
+                // The window refuses such an amount; it never reads it as
+                // no amount at all.
+                messages << (m_kind.amountNotNumberMessage.isEmpty() ? amountErrorMessage(AmountError::NotNumber)
+                                                                     : m_kind.amountNotNumberMessage);
+                break;
+            }
             setValue(kEntry, v);
             const AmountCommit commit = commitAmount(v);
             if (!commit.message.isEmpty())
