@@ -2,6 +2,7 @@
 
 #include "app/Version.h"
 #include "db/Database.h"
+#include "db/Up2NewVersion.h"
 #include "templates/ContentBuilder.h"
 #include "templates/SystemPictures.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHash>
 #include <QLockFile>
 #include <QTemporaryFile>
 
@@ -127,25 +127,17 @@ bool createdOnDemand(const QString &table)
     return table.compare(QLatin1String("MatchColumn"), Qt::CaseInsensitive) == 0;
 }
 
-// Columns the schema upgrade (and the due-date reminder) add to a database
-// of an earlier release.
+// Columns the schema upgrade adds to a database of an earlier release (the
+// catalogue adds the kind's first name by itself).
 bool addedByUpgrade(const QString &table, const QString &column)
 {
-    static const QHash<QString, QStringList> added{
-        {QStringLiteral("CKTYPETABLE"),
-         {"TypeFirstName", "PWidth", "PHeight", "IsCommon", "IniFile"}},
-        {QStringLiteral("CKCONTROL"),
-         {"CtlType", "CtlH", "CtlW", "CtlLH", "SrcX", "SrcY", "SrcH", "SrcW", "NeedPrint", "NeedShow", "InitValue"}},
-        {QStringLiteral("NAMEDICT"), {"CtlType", "CtlData"}},
-        {QStringLiteral("RECEIVERLIST"),
-         {"体积", "手续费", "保价金额", "保价费", "运费", "加急费", "包装费", "送货费", "其他费", "金额大写1", "自定义3",
-          "自定义4", "自定义5", "代收金额"}},
-        {QStringLiteral("DATAKDDTABLE"),
-         {"体积", "手续费", "保价金额", "保价费", "运费", "加急费", "包装费", "送货费", "其他费", "金额大写1", "自定义1",
-          "自定义2", "自定义3", "自定义4", "自定义5", "代收金额"}},
-        {QStringLiteral("DATACDHPTABLE"), {"到期日期"}},
-    };
-    return added.value(table.toUpper()).contains(column, Qt::CaseInsensitive);
+    if (table.compare(QLatin1String("CKTypeTable"), Qt::CaseInsensitive) == 0
+        && column.compare(QLatin1String("TypeFirstName"), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const Up2NewVersion::ColumnSpec &c : Up2NewVersion::databaseColumns())
+        if (c.table.compare(table, Qt::CaseInsensitive) == 0 && c.column.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
