@@ -386,6 +386,11 @@ void PdfPrinterDevice::finishDocument()
     // Text a reader copies out of the file reads as printed.
     if (!PdfTextLayer::repairToUnicode(m_tempPath))
         fail(QStringLiteral("写入"), QStringLiteral("无法整理文字层"));
+    {
+        QFile repaired(m_tempPath);
+        if (!repaired.open(QIODevice::ReadWrite) || !syncToDisk(repaired))
+            fail(QStringLiteral("写入"), repaired.errorString());
+    }
     QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (QFileInfo::exists(m_filePath))
         permissions = QFile::permissions(m_filePath); // a replaced file keeps its permissions
