@@ -4,6 +4,7 @@
 #include "app/IniFile.h"
 #include "refdata/DMServices.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 
 namespace {
@@ -452,6 +453,47 @@ TEST_F(ChequeWindow, ToolbarPlaceAndPositionAreRemembered)
     EXPECT_TRUE(form->toolbarAtBottom());
     EXPECT_EQ(s(ctl<QToolButton>(QStringLiteral("btUpOrDown"))->text()), "上");
     EXPECT_EQ(form->pos(), QPoint(40, 30));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChequeWindow, NoAccountComesFromAPartyNobodyChose)
+{
+    person(QStringLiteral("乙公司"), QStringLiteral("乙银行"), QStringLiteral("222"), PersonText::Customer);
+    person(QStringLiteral("甲公司"), QStringLiteral("甲银行"), QStringLiteral("111"), PersonText::Customer);
+    person(QStringLiteral("丙公司"), QStringLiteral("丙银行"), QStringLiteral("333"), PersonText::Customer);
+    person(QStringLiteral("本公司"), QStringLiteral("本银行"), QStringLiteral("000"), PersonText::Own);
+    openCheque();
+    auto *payee = ctl<QComboBox>(QStringLiteral("zdInComp"));
+    auto *drawer = ctl<QComboBox>(QStringLiteral("zdOutComp"));
+    const QString prompt = payee->currentText();
+    ASSERT_FALSE(prompt.isEmpty());
+    for (QComboBox *box : {payee, drawer}) {
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(box->lineEdit(), &in);
+        leave(box);
+    }
+    EXPECT_EQ(s(payee->currentText()), s(prompt));
+    EXPECT_EQ(s(drawer->currentText()), "");
+    EXPECT_EQ(s(text("zdOutBankAcct")), "");
+    EXPECT_EQ(s(text("zdOutBank")), "");
+
+    payee->showPopup();
+    QTest::keyClick(payee->view(), Qt::Key_Escape);
+    payee->setEditText(QStringLiteral("NewCo"));
+    typeAmount(QStringLiteral("100"));
+    EXPECT_TRUE(form->btPrint1Click());
+    for (const char *other : {"000", "111", "222", "333", "本银行", "甲银行", "乙银行", "丙银行"})
+        EXPECT_FALSE(device.textStrings().contains(QString::fromUtf8(other))) << other;
+    click(QStringLiteral("btSaveCheck"));
+    DbQuery row = rows();
+    ASSERT_EQ(row.recordCount(), 1);
+    EXPECT_EQ(s(row.text("收款人全称")), "NewCo");
+    EXPECT_EQ(s(row.text("出票人全称")), "");
+    EXPECT_EQ(s(row.text("出票人账号")), "");
+    EXPECT_EQ(s(row.text("付款行名称")), "");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/ConfigStore.h"
 #include "refdata/DMServices.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 
 namespace {
@@ -341,6 +342,65 @@ TEST_F(DraftWindow, AccountLooksItsBankUp)
         EXPECT_EQ(s(text("zdInBank")), c.bankAfter);
         EXPECT_EQ(s(prompts.messages().join(u'/')), c.message);
     }
+}
+
+} // namespace
+
+namespace {
+
+using DraftParties = DraftFixture;
+
+void focusInto(QComboBox *box)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(box->lineEdit(), &in);
+}
+
+TEST_F(DraftParties, NoAccountComesFromAPartyNobodyChose)
+{
+    person(QStringLiteral("乙公司"), QStringLiteral("乙银行"), QStringLiteral("222"), PersonText::Customer);
+    person(QStringLiteral("甲公司"), QStringLiteral("甲银行"), QStringLiteral("111"), PersonText::Customer);
+    person(QStringLiteral("丙公司"), QStringLiteral("丙银行"), QStringLiteral("333"), PersonText::Customer);
+    person(QStringLiteral("本公司"), QStringLiteral("本银行"), QStringLiteral("000"), PersonText::Own);
+    openDraft();
+    auto *payee = ctl<QComboBox>(QStringLiteral("zdInComp"));
+    auto *drawer = ctl<QComboBox>(QStringLiteral("zdOutComp"));
+    const QString prompt = payee->currentText();
+    ASSERT_FALSE(prompt.isEmpty());
+
+    // Clicking into the prompt and into the empty drawer fills their lists, nothing else.
+    focusInto(payee);
+    focusInto(drawer);
+    EXPECT_EQ(payee->count(), 3);
+    EXPECT_EQ(drawer->count(), 1);
+    EXPECT_EQ(s(payee->currentText()), s(prompt));
+    EXPECT_EQ(s(drawer->currentText()), "");
+    for (const char *name : {"zdInBankAcct", "zdInBank", "zdOutBankAcct", "zdOutBank"})
+        EXPECT_EQ(s(text(QLatin1String(name))), "") << name;
+    enterAmount(QStringLiteral("100"));
+    EXPECT_TRUE(form->btPrint1Click());
+    for (const char *other : {"000", "111", "222", "333", "本银行", "甲银行", "乙银行", "丙银行"})
+        EXPECT_FALSE(device.textStrings().contains(QString::fromUtf8(other))) << other;
+
+    // The list opened and closed with Esc, then a new name typed.
+    payee->showPopup();
+    QTest::keyClick(payee->view(), Qt::Key_Escape);
+    payee->setEditText(QStringLiteral("NewCo"));
+    click(QStringLiteral("btSaveCheck"));
+    DbQuery row = rows();
+    ASSERT_EQ(row.recordCount(), 1);
+    EXPECT_EQ(s(row.text("收款人全称")), "NewCo");
+    EXPECT_EQ(s(row.text("收款人账号")), "");
+    EXPECT_EQ(s(row.text("收款人开户行")), "");
+    EXPECT_EQ(s(row.text("出票人账号")), "");
+
+    // A name chosen from the list brings its own account and bank.
+    const int index = payee->findText(QStringLiteral("甲公司"));
+    ASSERT_GE(index, 0);
+    payee->setCurrentIndex(index);
+    emit payee->textActivated(payee->itemText(index));
+    EXPECT_EQ(s(text("zdInBankAcct")), "111");
+    EXPECT_EQ(s(text("zdInBank")), "甲银行");
 }
 
 } // namespace

@@ -281,10 +281,14 @@ void TfmCheckForm::fillListOnEnter(QComboBox *combo)
     } catch (const DbError &) {
         items.clear(); // the list stays empty
     }
+    // Filling an empty list makes its first entry current for a moment; that
+    // entry was chosen by nobody, so no look-up may see it.
     Quiet q(m_quiet);
     const QString text = combo->currentText();
+    QSignalBlocker block(combo);
     combo->addItems(items);
-    combo->setCurrentText(text);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
 }
 
 void TfmCheckForm::btSaveSKRenClick()
