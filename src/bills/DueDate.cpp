@@ -33,6 +33,24 @@ QDate readTyped(const QString &typed)
     return {};
 }
 
+QDate resolve(const QString &typed, const QDate &issued)
+{
+    const QString t = typed.trimmed();
+    if (!t.startsWith(u'+'))
+        return readTyped(t);
+    static const QRegularExpression days(QStringLiteral("^[0-9]{1,5}$"));
+    const QString n = t.mid(1).trimmed();
+    if (!issued.isValid() || !days.match(n).hasMatch())
+        return {};
+    return issued.addDays(n.toInt());
+}
+
+bool needsConversion(const QString &boxText)
+{
+    const QString t = boxText.trimmed();
+    return !t.isEmpty() && !t.contains(u'年');
+}
+
 QString capitals(const QDate &date)
 {
     return getChineseDatePart(date.toString(QStringLiteral("yyyy"))) + u'年'

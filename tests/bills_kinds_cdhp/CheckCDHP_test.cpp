@@ -93,18 +93,31 @@ TEST_F(DraftWindow, DueDateTypedAsADateOrAsDaysAfterIssue)
         {"+x", "+x", refused},
         {"下个月", "下个月", refused},
         {"2099年", "2099年", ""}, // already capitals: left alone
+        {"+100", "贰零贰肆年零肆月贰拾肆日", ""},
+        {"2027.1.5", "贰零贰柒年零壹月零伍日", ""},
+        {"2027-01-05", "贰零贰柒年零壹月零伍日", ""},
+        {"2027/1/5", "贰零贰柒年零壹月零伍日", ""},
+        {"abc", "abc", refused},
+        {"2027/13/01", "2027/13/01", refused},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(s(c.typed));
-        prompts.shown.clear();
-        enterDueDate(c.typed);
-        EXPECT_EQ(s(text("zdTimeOutDate")), s(c.shown));
-        EXPECT_EQ(s(prompts.messages().join(u'/')), s(c.message));
-    }
+    auto *box = ctl<QComboBox>(QStringLiteral("zdTimeOutDate"));
+    for (const bool byEnter : {true, false})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(s(c.typed) + (byEnter ? " Enter" : " leaving"));
+            prompts.shown.clear();
+            if (byEnter) {
+                enterDueDate(c.typed);
+            } else {
+                box->setEditText(c.typed);
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QCoreApplication::sendEvent(box->lineEdit(), &out);
+            }
+            EXPECT_EQ(s(text("zdTimeOutDate")), s(c.shown));
+            EXPECT_EQ(s(prompts.messages().join(u'/')), s(c.message));
+        }
 
     // Choosing from the list converts as well, from the issue date picked.
     ctl<QDateEdit>(QStringLiteral("SelDate"))->setDate(QDate(2024, 3, 1));
-    auto *box = ctl<QComboBox>(QStringLiteral("zdTimeOutDate"));
     const int index = box->findText(QStringLiteral("+90"));
     ASSERT_GE(index, 0);
     box->setCurrentIndex(index);
@@ -262,24 +275,71 @@ TEST_F(DraftWindow, SaveOntoAVoidedRowIsRefused)
     EXPECT_FALSE(form->saveState().saved());
 }
 
-TEST_F(DraftWindow, UnreadableDueDateIsToldAndTheRestIsSaved)
+TEST_F(DraftWindow, DueDateTypedAndSavedAtOnceIsStoredAsADate)
 {
+    struct Case {
+        QString typed, capitals, stored;
+    };
+    const std::vector<Case> cases = {
+        {"+100", "贰零贰肆年零肆月贰拾肆日", "2024-04-24 00:00:00"},
+        {"2027.1.5", "贰零贰柒年零壹月零伍日", "2027-01-05 00:00:00"},
+        {"2027-01-05", "贰零贰柒年零壹月零伍日", "2027-01-05 00:00:00"},
+        {"2027/1/5", "贰零贰柒年零壹月零伍日", "2027-01-05 00:00:00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(s(c.typed));
+        db().exec("delete from DataCDHPTable");
+        openDraft();
+        enterAmount(QStringLiteral("100"));
+        // Typed, not confirmed: the save button converts it.
+        ctl<QComboBox>(QStringLiteral("zdTimeOutDate"))->setEditText(c.typed);
+        click(QStringLiteral("btSaveCheck"));
+        DbQuery row = rows();
+        ASSERT_EQ(row.recordCount(), 1);
+        EXPECT_EQ(s(row.text("汇票到期日")), s(c.capitals));
+        EXPECT_EQ(s(row.text("到期日期")), s(c.stored));
+        EXPECT_TRUE(form->saveState().saved());
+    }
+}
+
+TEST_F(DraftWindow, UnreadableDueDateRefusesTheSaveAndThePrint)
+{
+    const QString refused = QStringLiteral(
+        "请输入正确的日期格式(如：2009.12.15 或 2009-12-15 ),若是出票后的多少天，请输入如：+180 .");
+    struct Case {
+        QString typed, message;
+    };
+    const std::vector<Case> cases = {
+        {"abc", refused},
+        {"2027/13/01", refused},
+        {"2024-02-30", refused},
+        // Written with "年" it is kept as typed, yet cannot be read back.
+        {"2024年春", "到期日期保存失败,可能影响到期提醒,“2024年春”不是有效的日期"},
+    };
     openDraft();
     enterAmount(QStringLiteral("10"));
     enterDueDate(QStringLiteral("+30"));
     click(QStringLiteral("btSaveCheck"));
-    EXPECT_EQ(s(rows().text("到期日期")), "2024-02-14 00:00:00");
-
-    // Typed with "年" the text is kept as it is, and cannot be read back.
-    ctl<QComboBox>(QStringLiteral("zdTimeOutDate"))->setEditText(QStringLiteral("2024年春"));
-    click(QStringLiteral("btSaveCheck"));
-    const QStringList told = prompts.messages();
-    ASSERT_GE(told.size(), 2);
-    EXPECT_EQ(s(told.at(told.size() - 2)), "到期日期保存失败,可能影响到期提醒,“2024年春”不是有效的日期");
-    DbQuery row = rows();
-    ASSERT_EQ(row.recordCount(), 1);
-    EXPECT_EQ(s(row.text("汇票到期日")), "2024年春");
-    EXPECT_EQ(s(row.text("到期日期")), ""); // no stale due date left to remind of
+    ASSERT_EQ(rows().recordCount(), 1);
+    const QString stored = rows().text("汇票到期日");
+    typeInto(QStringLiteral("zdRemark"), QStringLiteral("changed"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(s(c.typed));
+        ctl<QComboBox>(QStringLiteral("zdTimeOutDate"))->setEditText(c.typed);
+        prompts.shown.clear();
+        click(QStringLiteral("btSaveCheck"));
+        EXPECT_EQ(s(prompts.messages().join(u'/')), s(c.message));
+        DbQuery row = rows();
+        ASSERT_EQ(row.recordCount(), 1);
+        EXPECT_EQ(s(row.text("汇票到期日")), s(stored)); // nothing of the refused save is stored
+        EXPECT_EQ(s(row.text("到期日期")), "2024-02-14 00:00:00");
+        EXPECT_EQ(s(row.text("备注")), "");
+        EXPECT_FALSE(form->saveState().saved());
+    }
+    device.clear();
+    ctl<QComboBox>(QStringLiteral("zdTimeOutDate"))->setEditText(QStringLiteral("abc"));
+    EXPECT_FALSE(form->btPrint1Click());
+    EXPECT_EQ(device.documentsEnded, 0);
 }
 
 TEST_F(DraftWindow, StoredAmountsTotalWithValWhateverTheirFormat)

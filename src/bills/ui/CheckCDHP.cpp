@@ -198,18 +198,10 @@ bool TfmCheckCDHP::zdTimeOutDateExit()
     if (!box)
         return true;
     const QString text = box->currentText().trimmed();
-    if (text.isEmpty() || text.contains(u'年'))
+    if (!DueDate::needsConversion(text))
         return true;
-    QDate due;
-    if (text.startsWith(u'+')) {
-        bool ok = false;
-        const int days = text.mid(1).trimmed().toInt(&ok);
-        const auto *issued = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate")));
-        if (ok && issued)
-            due = issued->date().addDays(days);
-    } else {
-        due = DueDate::readTyped(text);
-    }
+    const auto *issued = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate")));
+    const QDate due = DueDate::resolve(text, issued ? issued->date() : QDate());
     if (!due.isValid()) {
         alert(kDueDateRefused, kPromptCaption);
         box->setFocus(Qt::OtherFocusReason);
@@ -217,6 +209,25 @@ bool TfmCheckCDHP::zdTimeOutDateExit()
     }
     box->setCurrentText(dueDateCapitals(due));
     return true;
+}
+
+bool TfmCheckCDHP::commitTypedValues(bool forSave)
+{
+    // A date typed and not yet confirmed with Enter is converted as Enter would.
+    if (!zdTimeOutDateExit())
+        return false;
+    if (!forSave)
+        return true;
+    // The reminder reads the stored date: a due date that cannot be read back
+    // keeps the bill unsaved rather than stored without it.
+    QString error;
+    DueDate::forStore(controlText(QStringLiteral("zdTimeOutDate")), &error);
+    if (error.isEmpty())
+        return true;
+    alert(QStringLiteral("到期日期保存失败,可能影响到期提醒,") + error, kPromptCaption);
+    if (QWidget *box = control(QStringLiteral("zdTimeOutDate")))
+        box->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 QString TfmCheckCDHP::dueDateForStore(const QString &boxText, QString *error)

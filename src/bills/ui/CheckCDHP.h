@@ -30,6 +30,7 @@ protected:
     void buildBillControls(QWidget *picture) override;
     void buildOptionBar(QWidget *bar) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool commitTypedValues(bool forSave) override;
 
 private:
     void drawerNameEnter();

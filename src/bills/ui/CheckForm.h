@@ -221,6 +221,10 @@ protected:
 
     // Takes the drawer of a row whose bill number was entered in advance.
     virtual void fillFromPreEntered(const BillRow &row);
+    // Turns what the clerk typed but did not confirm into the bill's values
+    // before a print (forSave false) or a save. False refuses the print or
+    // save; the clerk was told why.
+    virtual bool commitTypedValues(bool forSave);
 
     void updateTitle(const QString &note = QString());
 

@@ -140,8 +140,12 @@ void TfmCheckForm::AbortPrint()
     showPrintMessages(m_engine->takeMessages());
 }
 
+bool TfmCheckForm::commitTypedValues(bool) { return true; }
+
 bool TfmCheckForm::printOnce(int copies)
 {
+    if (!commitTypedValues(false))
+        return false;
     if (controlText(QStringLiteral("zdInComp")) == m_kind.payeePrompt)
         setInComp(QString());
     PrinterDevice *device = nullptr;
@@ -248,6 +252,8 @@ QString TfmCheckForm::payeeText() const
 bool TfmCheckForm::save()
 {
     commitAmount();
+    if (!commitTypedValues(true))
+        return false;
     if (m_state.history()) {
         if (!alert(QStringLiteral("该单据来自历史单据，历史单据不能修改！\r另存为新单据吗？"), kSaveCaption, true,
                    PromptIcon::Question))
