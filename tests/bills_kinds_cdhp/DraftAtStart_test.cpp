@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 
 namespace {
 
@@ -89,6 +90,59 @@ TEST_F(DraftAtStart, HiddenKindsShowWithTheConfigSwitch)
             EXPECT_EQ(f.menuItem(name)->isVisible(), on) << name;
         EXPECT_TRUE(f.menuItem(QStringLiteral("m_new_cdhp"))->isVisible());
     }
+}
+
+// Exit asks about an unsaved draft as closing the bill does, and an exit
+// whose bill could not be kept does not end the program.
+TEST_F(DraftAtStart, ExitAsksAboutAnUnsavedBill)
+{
+    registerProgramWindows();
+    Tfm_Main &f = makeFrame();
+    f.show();
+    auto draftWithAnUnsavedBill = [&f]() -> TfmCheckCDHP * {
+        auto *draft = qobject_cast<TfmCheckCDHP *>(f.createBillForm(WindowRegistry::kCDHP));
+        if (!draft)
+            return nullptr;
+        draft->setControlText(QStringLiteral("zdInComp"), QStringLiteral("收款公司"));
+        draft->zdJEDXEnter(draft->control(QStringLiteral("zdJEDX")));
+        auto *entry = qobject_cast<QLineEdit *>(draft->control(QStringLiteral("inputJEXX")));
+        entry->setText(QStringLiteral("100"));
+        draft->commitAmount();
+        return draft;
+    };
+    auto rows = [&f] { return f.services().db().scalarText("select count(*) from DataCDHPTable"); };
+    const QString exitQuestion = QStringLiteral("真的要退出【Veltra票据打印】系统吗？");
+    const QString saveQuestion = QStringLiteral("是否保存该承兑汇票？");
+
+    // No to the exit question: the program and the bill stay.
+    TfmCheckCDHP *draft = draftWithAnUnsavedBill();
+    ASSERT_NE(draft, nullptr);
+    prompts.shown.clear();
+    prompts.answers = {false};
+    f.menuItem(QStringLiteral("ExitSystem"))->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{exitQuestion});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.openChildCount(), 1);
+
+    // Yes, and yes to saving a bill that cannot be stored: nothing is lost.
+    draft->setControlText(QStringLiteral("zdTimeOutDate"), QStringLiteral("abc"));
+    prompts.shown.clear();
+    prompts.answers = {true, true};
+    f.menuItem(QStringLiteral("ExitSystem"))->trigger();
+    ASSERT_GE(prompts.messages().size(), 3);
+    EXPECT_EQ(prompts.messages().mid(0, 2), QStringList({exitQuestion, saveQuestion}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.openChildCount(), 1);
+    EXPECT_EQ(rows(), "0");
+
+    // Yes and yes: the bill is saved, then the program ends.
+    draft->setControlText(QStringLiteral("zdTimeOutDate"), QStringLiteral("+30"));
+    prompts.shown.clear();
+    prompts.answers = {true, true};
+    f.menuItem(QStringLiteral("ExitSystem"))->trigger();
+    EXPECT_EQ(prompts.messages().mid(0, 2), QStringList({exitQuestion, saveQuestion}));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(rows(), "1");
 }
 
 } // namespace

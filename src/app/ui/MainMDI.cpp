@@ -767,7 +767,8 @@ void Tfm_Main::ExitSystemClick()
     const QString name = m_services->config().userIni().readString(QStringLiteral("Info"), QStringLiteral("nm"),
                                                                     QStringLiteral("Veltra"));
     if (alert(ShellTexts::exitQuestion(name), QStringLiteral("确认"), true, PromptIcon::Information)) {
-        close();
+        if (!close())
+            return; // a bill window stayed open
         QCoreApplication::quit();
     }
 }
@@ -868,6 +869,8 @@ void Tfm_Main::mRestartMeClick()
     if (!alert(QStringLiteral("确定要重开软件吗?"), QStringLiteral("重启软件"), true))
         return;
     closeAllBillForms();
+    if (!m_mdi->subWindowList().isEmpty())
+        return; // a bill window stayed open: nothing restarts
     Desktop::restartProgram(m_env.programFile); // a failed start is not reported
     close();
     QCoreApplication::quit();
@@ -965,7 +968,14 @@ bool Tfm_Main::requireLogin()
 
 void Tfm_Main::closeEvent(QCloseEvent *event)
 {
-    // FormCloseQuery: always allowed; failures while closing are ignored.
+    // The bill windows close first, each asking about its unsaved bill as it
+    // does on its own; one that stays open keeps the program open.
+    closeAllBillForms();
+    if (!m_mdi->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Failures while closing are ignored.
     m_timer->stop();
     try {
         m_services->db().close();

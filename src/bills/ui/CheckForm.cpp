@@ -639,8 +639,12 @@ void TfmCheckForm::closeEvent(QCloseEvent *event)
 {
     try {
         if (!m_state.saved() && !payeeText().isEmpty() && !controlText(QStringLiteral("zdJEDX")).isEmpty()
-            && alert(m_kind.closeQuestion, QStringLiteral("关闭票据"), true, PromptIcon::Question))
-            save();
+            && alert(m_kind.closeQuestion, QStringLiteral("关闭票据"), true, PromptIcon::Question) && !save()) {
+            // The clerk wants the bill kept and it was not stored (the
+            // clerk was told why): the window stays open with it.
+            event->ignore();
+            return;
+        }
     } catch (...) {
         // The bill could not be stored (another program holds the
         // database): the window stays open with it rather than lose it.
