@@ -3,6 +3,8 @@
 #include "printer/BillSources.h"
 #include "text/Functions.h"
 
+#include <QFocusEvent>
+
 namespace {
 
 using SlipWindows = SlipFixture;
@@ -338,6 +340,35 @@ TEST_F(SlipWindows, NamesAndAccountsFromTheAddressBook)
     EXPECT_EQ(s(offered->bank), "新银行");
     EXPECT_EQ(s(offered->account), "1001");
     EXPECT_EQ(s(offered->companyType), "往来单位");
+}
+
+// Choosing the drawer from its list brings the drawer's account and bank;
+// merely opening the list brings nobody's.
+TEST_F(SlipWindows, DrawerChosenFromTheListFillsItsAccountAndBank)
+{
+    person(QStringLiteral("甲出票"), QStringLiteral("甲银行"), QStringLiteral("111"), PersonText::Own);
+    person(QStringLiteral("乙出票"), QStringLiteral("乙银行"), QStringLiteral("222"), PersonText::Own);
+    for (const char *code : {"dhd", "def", "jzd"}) { // the cash slip has no drawer
+        SCOPED_TRACE(code);
+        open(code);
+        auto *drawer = ctl<QComboBox>(QStringLiteral("zdOutComp"));
+        form->setControlText(QStringLiteral("zdOutComp"), QString());
+        form->setControlText(QStringLiteral("zdOutBankAcct"), QString());
+        form->setControlText(QStringLiteral("zdOutBank"), QString());
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(drawer->lineEdit(), &in);
+        ASSERT_EQ(drawer->count(), 2);
+        EXPECT_EQ(s(text("zdOutBankAcct")), "");
+
+        const int index = drawer->findText(QStringLiteral("乙出票"));
+        ASSERT_GE(index, 0);
+        drawer->setCurrentIndex(index);
+        emit drawer->textActivated(drawer->itemText(index));
+        EXPECT_EQ(s(text("zdOutBankAcct")), "222");
+        EXPECT_EQ(s(text("zdOutBank")), "乙银行");
+        if (form->control(QStringLiteral("cgOutComp")))
+            EXPECT_EQ(s(text("cgOutComp")), "乙出票");
+    }
 }
 
 } // namespace

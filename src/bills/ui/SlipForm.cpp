@@ -204,8 +204,11 @@ void TfmSlipForm::buildOptionBar(QWidget *bar)
                 c->lineEdit()->installEventFilter(this);
             }
     }
-    if (auto *out = qobject_cast<QComboBox *>(control(QStringLiteral("zdOutComp"))))
+    if (auto *out = qobject_cast<QComboBox *>(control(QStringLiteral("zdOutComp")))) {
         connect(out->lineEdit(), &QLineEdit::textEdited, this, [this] { outCompEdited(); });
+        // A drawer chosen from the list is looked up as a typed one.
+        connect(out, &QComboBox::textActivated, this, [this] { outCompEdited(); });
+    }
     if (auto *in = qobject_cast<QComboBox *>(control(QStringLiteral("zdInComp"))))
         connect(in->lineEdit(), &QLineEdit::textEdited, this, [this] { inCompEdited(); });
     for (const char *name : {"zdPJZL", "zdPJZS", "zdInContactor"})
