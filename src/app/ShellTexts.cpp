@@ -19,6 +19,11 @@ QString archiveWarning(const QString &version)
          + QStringLiteral("解压后再次启动即可正常使用。");
 }
 
+QString clockText(const QDateTime &now)
+{
+    return QStringLiteral(" 当前时间：") + now.toString(QStringLiteral("yyyy年M月d日 HH:mm:ss"));
+}
+
 QString exitQuestion(const QString &name)
 {
     return QStringLiteral("真的要退出【") + name + QStringLiteral("票据打印】系统吗？");

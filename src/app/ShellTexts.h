@@ -4,6 +4,7 @@
 // window so they can be checked without one).
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace ShellTexts {
@@ -20,6 +21,10 @@ QString windowCaption(const QString &version);
 
 // Shown when the program runs from an archive tool's temporary folder.
 QString archiveWarning(const QString &version);
+
+// Status panel 2: " 当前时间：" and the date and time in Chinese form,
+// whatever the system's locale ("2026年12月13日 07:05:09").
+QString clockText(const QDateTime &now);
 
 // The exit question; name is "Config.ini" [Info] nm (default "Veltra").
 QString exitQuestion(const QString &name);

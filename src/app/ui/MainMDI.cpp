@@ -935,11 +935,8 @@ void Tfm_Main::mSystemBackImageClick()
 void Tfm_Main::TimerSystemTimer()
 {
     ++m_tickCount;
-    const QLocale locale = QLocale::system();
-    const QDateTime now = QDateTime::currentDateTime();
     QLabel *clock = m_panels[2];
-    clock->setText(QStringLiteral(" 当前时间：") + locale.toString(now.date(), QLocale::ShortFormat)
-                   + QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat));
+    clock->setText(ShellTexts::clockText(QDateTime::currentDateTime()));
     const int needed = clock->fontMetrics().horizontalAdvance(clock->text()) + 8;
     if (needed > clock->width())
         clock->setFixedWidth(needed);

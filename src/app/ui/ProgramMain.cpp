@@ -4,6 +4,7 @@
 #include "app/FontMap.h"
 #include "app/RunPath.h"
 #include "app/ui/ProgramStart.h"
+#include "app/ui/QtChineseTexts.h"
 #include "app/ui/SlipApplication.h"
 #include "app/ui/WindowRegistry.h"
 #include "bills/CurrentPrinter.h"
@@ -15,10 +16,7 @@
 #include "text/ui/WidgetPrompter.h"
 
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 int programMain(int argc, char **argv, ProgramEnd end)
 {
@@ -36,10 +34,7 @@ int programMain(int argc, char **argv, ProgramEnd end)
     // The menu entry the desktop shows for our windows, and our own icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("slipdeck"));
     QApplication::setWindowIcon(SystemPictures::programIcon());
-    QTranslator qtTexts; // Qt's own dialogs and buttons in Chinese
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
+    installQtChineseTexts(app); // Qt's own dialogs and buttons in Chinese
 
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);
