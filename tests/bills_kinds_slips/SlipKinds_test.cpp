@@ -366,8 +366,9 @@ TEST_F(SlipWindows, DrawerChosenFromTheListFillsItsAccountAndBank)
         emit drawer->textActivated(drawer->itemText(index));
         EXPECT_EQ(s(text("zdOutBankAcct")), "222");
         EXPECT_EQ(s(text("zdOutBank")), "乙银行");
-        if (form->control(QStringLiteral("cgOutComp")))
+        if (form->control(QStringLiteral("cgOutComp"))) {
             EXPECT_EQ(s(text("cgOutComp")), "乙出票");
+        }
     }
 }
 
