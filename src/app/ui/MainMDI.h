@@ -5,6 +5,7 @@
 // status bar, and owns the shared services (AppServices) every window reaches
 // through it.
 
+#include "app/ui/WindowRegistry.h"
 #include "bills/ui/BillFormHost.h"
 #include "app/AppServices.h"
 
@@ -97,6 +98,7 @@ public:
     // ---- the frame as the bill windows see it
     QStringList printerNames() override;
     bool runCommand(const QString &name) override;
+    bool hasCommand(const QString &name) override { return bool(WindowRegistry::command(name)); }
     QWidget *billWindow(const QString &typeCode) override { return createBillForm(typeCode); }
     void setNewBillMenuEnabled(bool enabled) override;
     QString statusText(int panel) const;

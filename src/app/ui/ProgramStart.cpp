@@ -68,6 +68,7 @@ void openPrintOffset(Tfm_Main &frame)
     bool design = false;
     {
         TfrmPrintOffset window(&frame, services, tag > 0 ? tag : services.currentTemplateId);
+        window.setItemDesignAvailable(bool(WindowRegistry::command(QStringLiteral("nDesign"))));
         window.exec();
         design = window.designRequested();
     }

@@ -16,6 +16,8 @@ public:
     virtual QStringList printerNames() = 0;
     // Runs a frame command by its registered name; false when none is registered.
     virtual bool runCommand(const QString &name) = 0;
+    // True when a window is registered for the command.
+    virtual bool hasCommand(const QString &name) = 0;
     // The bill window of a kind (type code), created on first use; null when
     // it cannot open.
     virtual QWidget *billWindow(const QString &typeCode) = 0;

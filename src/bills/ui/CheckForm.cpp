@@ -593,9 +593,32 @@ void TfmCheckForm::btUpOrDownClick()
     placeToolbar();
 }
 
+bool TfmCheckForm::commandAvailable(const QString &command) const
+{
+    if (m_hooks.runCommand)
+        return true; // the caller answers every command
+    BillFormHost *host = billFormHost();
+    return host && host->hasCommand(command);
+}
+
+void TfmCheckForm::updateCommandControls()
+{
+    for (const auto &[button, command] : QList<QPair<QString, QString>>{
+             {QStringLiteral("btOpenCheck"), m_kind.historyCommand},
+             {QStringLiteral("btDesign"), QStringLiteral("nDesign")},
+             {QStringLiteral("btMoveXY"), QStringLiteral("mTemplateProperty")}})
+        if (QWidget *b = control(button))
+            b->setEnabled(!command.isEmpty() && commandAvailable(command));
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->tabText(i) == kConfigTab)
+            m_tabs->setTabEnabled(i, commandAvailable(QStringLiteral("nTempManage")));
+}
+
 void TfmCheckForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Windows may have been registered since: the commands follow.
+    updateCommandControls();
     // The frame's background menu opens bill windows: not while one is shown.
     if (BillFormHost *host = billFormHost())
         host->setNewBillMenuEnabled(false);

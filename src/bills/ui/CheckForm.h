@@ -288,6 +288,10 @@ private:
     void showPrintMessages(const QList<PrintMessage> &messages);
     void setText(const QString &name, const QString &text);
     void runCommand(const QString &command);
+    // Whether a command's window exists (a button for one that does not is disabled).
+    bool commandAvailable(const QString &command) const;
+    // Enables the toolbar buttons and the tab that open other windows as far as those exist.
+    void updateCommandControls();
     void loadRow(const BillRow &row);
     // The template's settings into the bill (option boxes, remembered
     // options, currency, layout).

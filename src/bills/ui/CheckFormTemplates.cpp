@@ -85,6 +85,7 @@ void TfmCheckForm::buildCommonBlocks()
     for (const QString &name : m_services.catalog().loadCommonTypeLastNameList(m_kind.kindName))
         m_tabs->addTab(name);
     m_tabs->addTab(kConfigTab);
+    updateCommandControls();
 }
 
 void TfmCheckForm::cbFirstTypeNameChange()

@@ -422,6 +422,11 @@ void TfrmPrintOffset::Label25Click()
                                      {QStringLiteral("type"), name}}));
 }
 
+void TfrmPrintOffset::setItemDesignAvailable(bool available)
+{
+    btPrintItemSet->setEnabled(available);
+}
+
 void TfrmPrintOffset::btPrintItemSetClick()
 {
     m_services.currentTemplateId = m_templateId;

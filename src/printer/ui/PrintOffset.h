@@ -35,6 +35,8 @@ public:
     // The user asked for the design mode ("整体上差不多，..."): the opener
     // runs it once this window has closed.
     bool designRequested() const { return m_designRequested; }
+    // Whether design mode exists to adjust a single item (the button is disabled otherwise).
+    void setItemDesignAvailable(bool available);
 
     // ---- handlers, public so that tests drive them
     void FormShow();                  // fills the list and loads the template
