@@ -520,6 +520,9 @@ QList<QPair<QString, QVariant>> BillDocument::toRow(QStringList *problems) const
 QStringList BillDocument::fromRow(const BillRow &row, const std::function<QString(const QString &)> &moneyCodeOf)
 {
     QStringList messages;
+    bool idOk = false;
+    const qint64 id = row.value(QStringLiteral("流水号")).toLongLong(&idOk);
+    m_billId = idOk && id > 0 ? id : -1;
     for (const BillColumn &c : m_kind.columns) {
         const QString v = row.value(c.column);
         switch (c.transform) {

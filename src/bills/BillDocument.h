@@ -97,6 +97,9 @@ public:
     void renderDate();
 
     // ---- History rows
+    // The 流水号 of the stored row; -1 for a bill not stored yet.
+    qint64 billId() const { return m_billId; }
+    void setBillId(qint64 id) { m_billId = id; }
     // The columns of the kind with their values; problems collects what
     // could not be stored as shown (the draft's unreadable due date).
     QList<QPair<QString, QVariant>> toRow(QStringList *problems = nullptr) const;
@@ -140,6 +143,7 @@ private:
     QString m_moneyName = AmountText::Rmb;
     QString m_moneyCode;
     double m_amount = 0;
+    qint64 m_billId = -1;
     QString m_committedEntry; // the entry text of the amount last rendered
     QDate m_issueDate;
 };

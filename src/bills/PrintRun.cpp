@@ -22,6 +22,19 @@ BillPrintJob printJobFor(const BillDocument &bill)
     return job;
 }
 
+QString printJobTitle(const QList<const BillDocument *> &bills)
+{
+    if (bills.isEmpty())
+        return {};
+    auto idText = [](const BillDocument *b) {
+        return b->billId() > 0 ? QString::number(b->billId()) : QStringLiteral("新单");
+    };
+    QString ids = idText(bills.first());
+    if (bills.size() > 1 && idText(bills.last()) != ids)
+        ids += u'-' + idText(bills.last());
+    return bills.first()->kind().kindName + u' ' + ids;
+}
+
 PrintReport PrintRun::print(const QList<const BillDocument *> &bills, PrintPrepareRequest request, int copies,
                             int maxCopies)
 {
@@ -34,6 +47,7 @@ PrintReport PrintRun::print(const QList<const BillDocument *> &bills, PrintPrepa
     };
     if (bills.isEmpty() || !m_engine.PrintPrepare(m_device, request))
         return finish();
+    m_device.setDocumentName(printJobTitle(bills));
     m_engine.PrinterTransBegin(m_device, bills.size() == 1 ? copies : 1, maxCopies);
     for (const BillDocument *bill : bills) {
         if (!m_engine.context().confirmed)

@@ -27,6 +27,10 @@ struct PrintReport {
 // cell width and options.
 BillPrintJob printJobFor(const BillDocument &bill);
 
+// The print queue's name for a document of these bills: the kind and the
+// 流水号 ("支票 17", "支票 新单"; "支票 3-20" for several).
+QString printJobTitle(const QList<const BillDocument *> &bills);
+
 class PrintRun {
 public:
     PrintRun(PrintEngine &engine, PrinterDevice &device) : m_engine(engine), m_device(device) {}

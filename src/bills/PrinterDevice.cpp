@@ -272,6 +272,8 @@ std::unique_ptr<QPdfWriter> PdfPrinterDevice::makeWriter(QIODevice *out) const
     auto writer = std::make_unique<QPdfWriter>(out);
     writer->setResolution(m_dpi);
     writer->setCreator(QStringLiteral("Slipdeck"));
+    if (!documentName().isEmpty())
+        writer->setTitle(documentName());
     writer->setPageLayout(pageLayoutFor(m_pageSize, QMarginsF(0, 0, 0, 0)));
     return writer;
 }
@@ -506,6 +508,7 @@ void RecordingDevice::beginDocument()
     pagesInLastDocument = 1;
     lastDocumentCopies = m_copies;
     lastDocumentOrientation = m_orientation;
+    lastDocumentName = documentName();
     m_font = DeviceFont{};
 }
 

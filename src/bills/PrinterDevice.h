@@ -68,6 +68,11 @@ class PrinterDevice {
 public:
     virtual ~PrinterDevice() = default;
 
+    // The title of the next document (the job's name in the print queue,
+    // the PDF's title).
+    virtual void setDocumentName(const QString &name) { m_documentName = name; }
+    QString documentName() const { return m_documentName; }
+
     // The printer's name as the system lists it ("" for the system default).
     virtual QString name() const = 0;
 
@@ -115,6 +120,9 @@ public:
     // printer reports it: the width of the font's half-width letters (of "x"),
     // not a full em, which is what Qt's averageCharWidth() gives for CJK fonts.
     virtual int averageCharWidth() const = 0;
+
+private:
+    QString m_documentName;
 };
 
 // QFont for a device font (family mapped through QFont's substitutions).
@@ -295,6 +303,13 @@ public:
     // Copies and orientation in force when the last document began.
     int lastDocumentCopies = 0;
     PaperOrientation lastDocumentOrientation = PaperOrientation::Portrait;
+    QString lastDocumentName;
+    void setDocumentName(const QString &name) override
+    {
+        PrinterDevice::setDocumentName(name);
+        if (m_forward)
+            m_forward->setDocumentName(name);
+    }
 
     // Texts written since the last call to clear() / construction.
     QStringList textStrings() const;

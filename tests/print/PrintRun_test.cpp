@@ -34,6 +34,14 @@ TEST_F(PrintRunFixture, BillsPrintAsOneDocumentAndTheReportSaysSo)
     EXPECT_EQ(device.pagesInLastDocument, 3);
     EXPECT_EQ(device.textStrings(), QStringList({"甲公司", "乙公司", "丙公司"}));
     EXPECT_TRUE(prompts.shown.isEmpty());
+    // The print queue names the job by kind and 流水号.
+    EXPECT_EQ(device.lastDocumentName, "支票 新单");
+    a->setBillId(3);
+    c->setBillId(20);
+    PrintRun(engine, device).print({a.get(), b.get(), c.get()}, request());
+    EXPECT_EQ(device.lastDocumentName, "支票 3-20");
+    PrintRun(engine, device).print({a.get()}, request());
+    EXPECT_EQ(device.lastDocumentName, "支票 3");
 }
 
 TEST_F(PrintRunFixture, FailuresAtEveryStepReachTheReport)

@@ -151,6 +151,7 @@ bool TfmCheckForm::printOnce(int copies)
     PrinterDevice *device = nullptr;
     const PrintPrepareRequest request = printRequest(&device);
     RecordingDevice none;
+    m_doc->setBillId(m_state.billId());
     PrintRun run(*m_engine, device ? *device : none);
     const PrintReport report = run.print({m_doc.get()}, request, copies);
     showPrintMessages(report.messages);

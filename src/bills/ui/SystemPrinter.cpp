@@ -67,6 +67,8 @@ void SystemPrinterDevice::prepareDocument()
                                                                                : QPageLayout::Portrait);
     applyMinimumMargins();
     m_printer->setCopyCount(copyCount());
+    if (!documentName().isEmpty())
+        m_printer->setDocName(documentName());
 }
 
 void SystemPrinterDevice::abortActiveDocument()
