@@ -391,20 +391,25 @@ AccountResult UserAccounts::deleteUsers(const AccessContext &who, const QList<qi
                 after << a;
         if (const QString why = adminRuleViolation(before, after, who.loginRequired); !why.isEmpty())
             return refused(why);
-        SqlParams params;
-        const QString list = sqlIdList(ids, params);
-        AccountResult r;
-        DbTransaction tx(m_db);
-        r.changed = m_db.exec(QStringLiteral("delete from UserTable where ID in (") + list + u')', params);
-        tx.commit();
-        r.ok = true;
-        r.message = QString::number(r.changed) + AccountText::Deleted;
-        r.caption = QStringLiteral("提示");
-        return r;
+        return changeRows(QStringLiteral("delete from UserTable where ID in ("), ids, AccountText::Deleted);
     } catch (const DbError &e) {
         // The transaction has rolled back: nothing was deleted.
         return refused(AccountText::DeleteFailed + e.message(), QStringLiteral("错误"));
     }
+}
+
+AccountResult UserAccounts::changeRows(const QString &statementHead, const QList<qint64> &ids, const QString &doneText)
+{
+    SqlParams params;
+    const QString list = sqlIdList(ids, params);
+    AccountResult r;
+    DbTransaction tx(m_db);
+    r.changed = m_db.exec(statementHead + list + u')', params);
+    tx.commit();
+    r.ok = true;
+    r.message = QString::number(r.changed) + doneText;
+    r.caption = QStringLiteral("提示");
+    return r;
 }
 
 AccountResult UserAccounts::resetPasswords(const AccessContext &who, const QList<qint64> &ids)
@@ -421,16 +426,7 @@ AccountResult UserAccounts::resetPasswords(const AccessContext &who, const QList
                 a.passwd.clear();
         if (const QString why = adminRuleViolation(before, after, who.loginRequired); !why.isEmpty())
             return refused(why);
-        SqlParams params;
-        const QString list = sqlIdList(ids, params);
-        AccountResult r;
-        DbTransaction tx(m_db);
-        r.changed = m_db.exec(QStringLiteral("update UserTable set Passwd='' where ID in (") + list + u')', params);
-        tx.commit();
-        r.ok = true;
-        r.message = QString::number(r.changed) + AccountText::Reset;
-        r.caption = QStringLiteral("提示");
-        return r;
+        return changeRows(QStringLiteral("update UserTable set Passwd='' where ID in ("), ids, AccountText::Reset);
     } catch (const DbError &e) {
         return refused(AccountText::ResetFailed + e.message(), QStringLiteral("错误"));
     }

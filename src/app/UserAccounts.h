@@ -152,6 +152,9 @@ public:
     AccountResult checkLoginOption(const AccessContext &who, bool turnOn);
 
 private:
+    // Runs "<statementHead><bound id list>)" in one transaction (raises
+    // DbError, nothing changed) and reports the rows it changed.
+    AccountResult changeRows(const QString &statementHead, const QList<qint64> &ids, const QString &doneText);
     struct Account {
         qint64 id;
         QString name;

@@ -424,8 +424,6 @@ void TfmCheckForm::wireControls()
             if (!m_payee)
                 m_payee = std::make_unique<TPerson>();
             m_payee->fullName = t;
-            Quiet q(m_quiet);
-            setText(QStringLiteral("cgInComp"), t);
         });
         connect(in, &QComboBox::textActivated, this, [this](const QString &t) { zdInCompChosen(t); });
     }
@@ -434,11 +432,6 @@ void TfmCheckForm::wireControls()
             c->installEventFilter(this);
             c->lineEdit()->installEventFilter(this);
         }
-    if (auto *yt = qobject_cast<QComboBox *>(control(QStringLiteral("zdYT"))))
-        connect(yt, &QComboBox::editTextChanged, this, [this](const QString &t) {
-            Quiet q(m_quiet);
-            setText(QStringLiteral("cgYT"), t);
-        });
     if (auto *numbers = qobject_cast<QComboBox *>(control(QStringLiteral("zdPJBH"))))
         connect(numbers, &QComboBox::textActivated, this, [this](const QString &t) { zdPJBHSelect(t); });
 

@@ -89,7 +89,6 @@ void TfmCheckForm::setReceiver(const TPerson *person)
 void TfmCheckForm::setInComp(const QString &text)
 {
     setText(QStringLiteral("zdInComp"), text);
-    setText(QStringLiteral("cgInComp"), text);
 }
 void TfmCheckForm::setOutComp(const QString &text) { setText(QStringLiteral("zdOutComp"), text); }
 void TfmCheckForm::setOutBank(const QString &text) { setText(QStringLiteral("zdOutBank"), text); }
@@ -99,8 +98,8 @@ void TfmCheckForm::setInBank(const QString &text) { setText(QStringLiteral("zdIn
 void TfmCheckForm::setInBankAcct(const QString &text) { setText(QStringLiteral("zdInBankAcct"), text); }
 void TfmCheckForm::setYongTu(const QString &text)
 {
+    // The stub follows through the bill's stub copies.
     setText(QStringLiteral("zdYT"), text);
-    setText(QStringLiteral("cgYT"), text);
 }
 
 void TfmCheckForm::pickDrawer()

@@ -229,9 +229,8 @@ void TfmSlipForm::outCompEdited()
 {
     if (isLoading() || lookingUp())
         return;
+    // The stub follows the name the look-up settled on through the bill's stub copies.
     lookUpPartyName(QStringLiteral("Out"), PartyFill::Whole);
-    // The stub shows the name the look-up settled on, also while typing.
-    setControlText(QStringLiteral("cgOutComp"), controlText(QStringLiteral("zdOutComp")));
 }
 
 void TfmSlipForm::inCompEdited()
@@ -239,7 +238,6 @@ void TfmSlipForm::inCompEdited()
     if (isLoading() || lookingUp())
         return;
     lookUpPartyName(QStringLiteral("In"), PartyFill::Whole);
-    setControlText(QStringLiteral("cgInComp"), controlText(QStringLiteral("zdInComp")));
 }
 
 void TfmSlipForm::fillListOnFocus(QComboBox *combo)
