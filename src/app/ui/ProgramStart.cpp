@@ -18,6 +18,7 @@
 #include "refdata/ui/DMConfig.h"
 #include "refdata/ui/PersonManage.h"
 #include "refdata/ui/SsSet.h"
+#include "templates/ui/TemplateWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,6 +133,7 @@ void registerProgramWindows()
     registerCommand(QStringLiteral("N21"), [](Tfm_Main &f) { openKeptDialog<TfrmCom>(f, QStringLiteral("frmCom")); });
     registerCommand(QStringLiteral("MenuSsSet"),
                     [](Tfm_Main &f) { openKeptDialog<TfrmSsSet>(f, QStringLiteral("frmSsSet")); });
+    registerTemplateWindows();
     registerShellCommands();
 }
 
