@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build run test package bench clean
+.PHONY: all deps configure build run test package bench clean fuzz fuzz-run
 
 all: build
 
@@ -33,3 +33,20 @@ package: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The package fuzz target: a clang build of the core with libFuzzer and
+# AddressSanitizer in $(FUZZ_BUILD); `make fuzz-run FUZZ_SECONDS=1800` runs it
+# on the seed corpus in fuzz/corpus (new inputs go to $(FUZZ_BUILD)/corpus).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLIP_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target package_fuzz
+
+fuzz-run: fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus
+	ASAN_OPTIONS=detect_leaks=0 $(FUZZ_BUILD)/package_fuzz -max_len=200000 -rss_limit_mb=4096 \
+	  -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_BUILD)/corpus fuzz/corpus/package

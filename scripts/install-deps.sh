@@ -13,6 +13,10 @@ PKGS=(
   cups printer-driver-cups-pdf
   dpkg-dev lintian
 )
+# `install-deps.sh fuzz`: also the compiler of the fuzz build.
+if [ "${1:-}" = "fuzz" ]; then
+  PKGS+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
