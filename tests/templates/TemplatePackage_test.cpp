@@ -314,6 +314,35 @@ TEST_F(PackageTest, FilesThatAreNotOurPackagesAreRefusedBeforeAnythingIsRead)
     EXPECT_FALSE(reader.open(viewed));
 }
 
+TEST_F(PackageTest, AMissingPictureTravelsAsNoPictureAndAPackageWithoutSettingsBringsRowsOnly)
+{
+    QFile::remove(run.path("Image/zp_src.jpg"));
+    const RunReport out = exportTemplates(db, run.runPath(), {name}, run.path("nopic.vpk"), "9.33");
+    EXPECT_EQ(out.succeeded, 1);
+    ASSERT_EQ(out.messages.size(), 1);
+    EXPECT_TRUE(out.messages.first().startsWith("图片获取失败,"));
+    TemplateCatalogWriter(db, run.runPath()).remove(id);
+    RunReport in = importAll(run.path("nopic.vpk"));
+    EXPECT_EQ(in.succeeded, 1);
+    EXPECT_EQ(db.scalarText("select typeof(ImgFile) from CKTypeTable where TypeName=:n", {{"n", name}}), "null");
+
+    // Without its settings table a package brings the catalogue row and the
+    // picture, and says that the rest did not come.
+    TemplateCatalogWriter(db, run.runPath()).remove(
+        db.scalarText("select CheckTypeID from CKTypeTable where TypeName=:n", {{"n", name}}).toInt());
+    tamper(run.path("nopic.vpk"), "drop table _Config");
+    Reader reader;
+    ASSERT_TRUE(reader.open(run.path("nopic.vpk")));
+    EXPECT_EQ(reader.level(), "V927");
+    in = importTemplates(db, run.runPath(), reader, reader.templateNames());
+    EXPECT_EQ(in.summary, "导入结束，成功导入单据1个!");
+    EXPECT_EQ(in.messages, QStringList{"导入配置项目失败-" + name});
+    EXPECT_EQ(db.scalarText("select count(*) from ckControl c join CKTypeTable t on t.CheckTypeID=c.CheckTypeID "
+                            "where t.TypeName=:n",
+                            {{"n", name}}),
+              "0");
+}
+
 TEST_F(PackageTest, PictureChecksLookAtTheHeaderBeforeDecoding)
 {
     QString why;
