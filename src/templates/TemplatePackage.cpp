@@ -754,8 +754,11 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
             try {
                 DbTransaction tx(db);
                 const DbQuery old = db.query(
-                    QStringLiteral("select CheckTypeID from CKTypeTable where TypeName=:n collate binary"),
+                    QStringLiteral("select CheckTypeID, IsDefault from CKTypeTable where TypeName=:n collate binary"),
                     {{QStringLiteral("n"), fullName}});
+                // A replaced default stays its kind's default: without one the
+                // kind's bill window complains at every opening.
+                const bool wasDefault = !old.isEmpty() && old.text(0, 1) == CatalogValue::Default;
                 const QString code = CheckTypeCatalog::getTypeCodeByTypeName(t.firstName);
                 if (!old.isEmpty()) {
                     targetId = int(old.integer(0));
@@ -792,7 +795,7 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                                  {QStringLiteral("p5"), CatalogValue::Enabled},
                                  {QStringLiteral("p6"), CatalogValue::Common},
                                  {QStringLiteral("p7"), 0},
-                                 {QStringLiteral("p8"), CatalogValue::NotDefault}};
+                                 {QStringLiteral("p8"), wasDefault ? CatalogValue::Default : CatalogValue::NotDefault}};
                 for (const QString &c : catalogueColumns()) {
                     if (!db.columnExists(QStringLiteral("CKTypeTable"), c))
                         continue;

@@ -218,9 +218,12 @@ TEST_F(PackageTest, ReplacingKeepsTheIdAndAFailedReplacementKeepsTheOldTemplate)
     EXPECT_EQ(layoutCount(), layouts);
     EXPECT_EQ(snapshot(name).type, before.type);
 
+    db.exec("update CKTypeTable set IsDefault='默认' where CheckTypeID=:id", {{"id", id}});
     r = importAll(package);
     EXPECT_EQ(r.succeeded, 1);
     EXPECT_EQ(db.scalarText("select CheckTypeID from CKTypeTable where TypeName=:n", {{"n", name}}).toInt(), id);
+    // The kind keeps its default template.
+    EXPECT_EQ(db.scalarText("select IsDefault from CKTypeTable where CheckTypeID=:id", {{"id", id}}), "默认");
     EXPECT_EQ(layoutCount(), layouts);
     // A kind that has templates keeps the clerk's own offsets.
     EXPECT_EQ(snapshot(name).layouts, before.layouts);

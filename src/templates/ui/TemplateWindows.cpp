@@ -130,8 +130,9 @@ TfrmBillImportExport::TfrmBillImportExport(QWidget *parent, AppServices &service
     btBrowseImport = button(in, "btBrowseImport", QStringLiteral("浏览.."));
     Label8 = new QLabel(QStringLiteral("网上下载"), in);
     Label8->setObjectName(QStringLiteral("Label8"));
-    // No download page is configured for this program: the link stays off.
+    // No download page is configured for this program: no link is shown.
     Label8->setEnabled(false);
+    Label8->setVisible(false);
     lstImpFrom = list(in, "lstImpFrom", QStringLiteral("鼠标双击查看单据样式"));
     lstImpSel = list(in, "lstImpSel", QStringLiteral("鼠标双击查看单据样式"));
     btImpSel = button(in, "btImpSel", QStringLiteral("->"), QStringLiteral("选中加入导入列表"));
@@ -523,6 +524,7 @@ TfrmCheckTypeMng::TfrmCheckTypeMng(QWidget *parent, AppServices &services, Templ
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setWordWrap(true);
     Label4->setEnabled(bool(m_hooks.onlineUpdate));
+    Label4->setVisible(bool(m_hooks.onlineUpdate));
     side->addWidget(label1);
     side->addWidget(label2);
     side->addWidget(Label4);
@@ -599,6 +601,7 @@ void TfrmCheckTypeMng::setTab(TemplateCatalogWriter::Tab t)
 
 void TfrmCheckTypeMng::btRefreshClick()
 {
+    const int opening = m_openingId;
     if (m_openingId > 0) {
         const QString first = m_services.catalog().loadCheckTypeFirstNameByID(m_openingId);
         const int at = cbCheckTypeName->findText(first);
@@ -624,8 +627,13 @@ void TfrmCheckTypeMng::btRefreshClick()
     const int widths[] = {45, 200, 40, 40, 60};
     for (int c = 0; c < 5 && c < q.fieldCount(); ++c)
         DBGrid1->setColumnWidth(c, widths[c]);
+    // The template the manager was opened for is the current row.
+    int current = 0;
+    for (int r = 0; r < q.recordCount(); ++r)
+        if (opening > 0 && q.text(r, 0).toInt() == opening)
+            current = r;
     if (q.recordCount() > 0)
-        DBGrid1->setCurrentCell(0, 1);
+        DBGrid1->setCurrentCell(current, 1);
     setWindowTitle(cbCheckTypeName->currentText() + QStringLiteral("模板管理(查询") + QString::number(q.recordCount())
                    + QStringLiteral("个)"));
     edtKey->clear();
