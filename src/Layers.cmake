@@ -26,7 +26,7 @@ set(SLIP_LAYER_db
   db/Database db/SqlDialect db/DBTable db/PreviousFormat text/TableServices app/ErrorDisplay)
 set(SLIP_LAYER_templates
   templates/CheckTypeCatalog templates/TemplateRepository templates/ContentBuilder templates/SystemPictures
-  templates/TemplatePackage templates/TemplateCatalogWriter
+  templates/TemplatePackage templates/TemplateCatalogWriter templates/TemplateUndo
   app/ConfigStore db/DataBuilder db/Up2NewVersion)
 set(SLIP_LAYER_print
   bills/PrintEngine bills/CurrentPrinter printer/PaperRange printer/TemplateOffset printer/PrinterPresets

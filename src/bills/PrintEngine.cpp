@@ -157,16 +157,68 @@ void printTextSpaced(PrinterDevice &device, double xTenthMm, double yTenthMm, co
     }
     if (text.trimmed().isEmpty())
         return;
-    bool ok = false;
-    const double pitch = pitchTenthMm.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(pitch))
-        throw std::invalid_argument("character pitch is not a number");
+    const double pitch = pitchFromText(pitchTenthMm);
+    if (pitch <= 0) {
+        // A pitch of 0 would stack every character on one spot.
+        printTextLine(device, xTenthMm, yTenthMm, text, underline, italic, bold, fontSizePt,
+                      fontColor, fontName);
+        return;
+    }
 
     device.setFont(itemFont(underline, italic, bold, fontSizePt, fontColor, WindowTextColor, fontName));
     const int deviceY = deviceYFor(device, yTenthMm);
     const QStringList chars = characters(text);
     for (int i = 0; i < chars.size(); ++i)
         device.textOut(deviceXFor(device, xTenthMm + i * pitch), deviceY, chars.at(i));
+}
+
+double pitchFromText(const QString &pitchTenthMm)
+{
+    const QString t = pitchTenthMm.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const double pitch = t.toDouble(&ok);
+    if (!ok || !std::isfinite(pitch))
+        throw std::invalid_argument("character pitch is not a number");
+    return pitch > 0 ? pitch : 0;
+}
+
+QList<PrintedLine> itemLines(const ItemLayout &l, const QString &value, const QString &separator,
+                             int offsetXTenthMm, int offsetYTenthMm)
+{
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return {};
+    const double pitch = pitchFromText(l.fitParam);
+    int charsPerLine = -1;
+    if (isDigitsText(l.breakNum)) {
+        bool ok = false;
+        charsPerLine = l.breakNum.toInt(&ok);
+        if (!ok)
+            charsPerLine = -1; // too large to ever break a line
+    }
+    const int lineHeightTenthMm = l.ctlLHTenthMm < 1 ? 50 : l.ctlLHTenthMm;
+    QStringList lines;
+    for (const QString &piece : splitText(text, separator)) {
+        if (piece.isEmpty())
+            continue; // an empty line takes no line position
+        if (charsPerLine < 1)
+            lines << piece;
+        else
+            lines << breakTextByWidth(piece, charsPerLine);
+    }
+    const double x = l.ctlXTenthMm + offsetXTenthMm;
+    const double y = l.ctlYTenthMm + offsetYTenthMm;
+    QList<PrintedLine> out;
+    if (lines.size() == 1) {
+        out.append({x, y, lines.at(0), l.ctlFontSizePt, pitch});
+    } else {
+        const int breakFontSizePt = qMax(l.breakFontSizePt, 6);
+        for (int i = 0; i < lines.size(); ++i)
+            out.append({x, y + double(i) * lineHeightTenthMm, lines.at(i), breakFontSizePt, pitch});
+    }
+    return out;
 }
 
 QStringList breakTextByWidth(const QString &text, int width)
@@ -517,28 +569,7 @@ bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int o
         if (!l.needPrint)
             return true; // the layout keeps it off the paper
 
-        const int breakFontSizePt = qMax(l.breakFontSizePt, 6);
-        double xTenthMm = l.ctlXTenthMm + offsetXTenthMm;
-        const double yTenthMm = l.ctlYTenthMm + offsetYTenthMm;
-        int charsPerLine = -1;
-        if (isDigitsText(l.breakNum)) {
-            bool ok = false;
-            charsPerLine = l.breakNum.toInt(&ok);
-            if (!ok)
-                charsPerLine = -1; // too large to ever break a line
-        }
-        const int lineHeightTenthMm = l.ctlLHTenthMm < 1 ? 50 : l.ctlLHTenthMm;
-
-        const QStringList pieces = splitText(text, separator);
-        QStringList lines;
-        for (const QString &piece : pieces) {
-            if (piece.isEmpty())
-                continue; // an empty line takes no line position
-            if (charsPerLine < 1)
-                lines << piece;
-            else
-                lines << breakTextByWidth(piece, charsPerLine);
-        }
+        const QList<PrintedLine> lines = itemLines(l, text, separator, offsetXTenthMm, offsetYTenthMm);
         if (lines.isEmpty())
             return true;
 
@@ -546,6 +577,7 @@ bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int o
         const int italic = l.italic ? 1 : 0;
         const int bold = l.bold ? 1 : 0;
         if (lines.size() < 2) {
+            double xTenthMm = lines.at(0).xTenthMm;
             const QString &code = m_context.billMoneyCode;
             if (!code.isEmpty() && text == code) {
                 // Sit the money code inside its digit box: a double-byte sign
@@ -557,13 +589,12 @@ bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int o
                 else if (byteLength > 1 && m_context.cellWidthTenthMm > 0)
                     xTenthMm += 4 - (byteLength - 2) * m_context.cellWidthTenthMm;
             }
-            printTextSpaced(device, xTenthMm, yTenthMm, lines.at(0), underline, italic, bold,
-                            l.fitParam, l.ctlFontSizePt, l.ctlFontColor, l.ctlFontName);
+            printTextSpaced(device, xTenthMm, lines.at(0).yTenthMm, lines.at(0).text, underline, italic, bold,
+                            l.fitParam, lines.at(0).fontSizePt, l.ctlFontColor, l.ctlFontName);
         } else {
-            for (int i = 0; i < lines.size(); ++i)
-                printTextSpaced(device, xTenthMm, yTenthMm + double(i) * lineHeightTenthMm, lines.at(i),
-                                underline, italic, bold, l.fitParam, breakFontSizePt,
-                                l.ctlFontColor, l.ctlFontName);
+            for (const PrintedLine &line : lines)
+                printTextSpaced(device, line.xTenthMm, line.yTenthMm, line.text, underline, italic, bold,
+                                l.fitParam, line.fontSizePt, l.ctlFontColor, l.ctlFontName);
         }
         return true;
     } catch (const std::exception &) {

@@ -72,6 +72,30 @@ void printTextSpaced(PrinterDevice &device, double xTenthMm, double yTenthMm, co
 // A width below 1 leaves the text whole.
 QStringList breakTextByWidth(const QString &text, int width);
 
+// One line of an item as the print lays it out: where (0.1 mm, offset
+// included), what, in which font size, and the character pitch (0: the
+// font's own spacing).
+struct PrintedLine {
+    double xTenthMm = 0;
+    double yTenthMm = 0;
+    QString text;
+    int fontSizePt = 0;
+    double pitchTenthMm = 0;
+};
+
+// The character pitch of a FitParam text in 0.1 mm: 0 (the font's own
+// spacing) when empty or not above 0. Raises std::invalid_argument when it
+// is no number.
+double pitchFromText(const QString &pitchTenthMm);
+
+// The lines of an item's text as the print places them: pieces split at the
+// separator, each broken after BreakNum Chinese characters; a single line in
+// the item's font size, several lines in the wrap size (at least 6) one line
+// height apart. The designer draws the same lines. Raises
+// std::invalid_argument for a pitch that is no number.
+QList<PrintedLine> itemLines(const ItemLayout &layout, const QString &text, const QString &separator,
+                             int offsetXTenthMm = 0, int offsetYTenthMm = 0);
+
 // ---- What a bill window supplies --------------------------------------------
 
 // One control of a bill window as the print sees it.

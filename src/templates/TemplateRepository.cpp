@@ -94,3 +94,138 @@ void TemplateRepository::setIniFile(int templateId, const QString &fileName)
     m_db.exec(QStringLiteral("update CKTypeTable set IniFile=:file where CheckTypeId=:id"),
               {{QStringLiteral("file"), fileName}, {QStringLiteral("id"), templateId}});
 }
+
+// ---- Item layouts ---------------------------------------------------------------
+
+const QStringList &TemplateRepository::itemColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("CtlCName"),    QStringLiteral("CtlX"),      QStringLiteral("CtlY"),
+        QStringLiteral("CtlW"),        QStringLiteral("CtlH"),      QStringLiteral("CtlLH"),
+        QStringLiteral("SrcX"),        QStringLiteral("SrcY"),      QStringLiteral("SrcW"),
+        QStringLiteral("SrcH"),        QStringLiteral("NeedPrint"), QStringLiteral("NeedShow"),
+        QStringLiteral("CtlFontName"), QStringLiteral("CtlFontSize"), QStringLiteral("CtlFontColor"),
+        QStringLiteral("BreakFontSize"), QStringLiteral("Bold"),    QStringLiteral("Italic"),
+        QStringLiteral("UnderLine"),   QStringLiteral("FitParam"),  QStringLiteral("BreakNum"),
+        QStringLiteral("InitValue"),
+    };
+    return columns;
+}
+
+namespace {
+
+QString knownItemColumn(const QString &column)
+{
+    for (const QString &c : TemplateRepository::itemColumns())
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return c;
+    throw DbError(QStringLiteral("unknown layout column: ") + column);
+}
+
+} // namespace
+
+QVariantHash TemplateRepository::itemRow(int templateId, const QString &ctlName)
+{
+    const DbQuery q = m_db.query(QStringLiteral("select * from ckControl where CheckTypeID=:id and CtlName=:name "
+                                                "order by rowid limit 1"),
+                                 {{QStringLiteral("id"), templateId}, {QStringLiteral("name"), ctlName}});
+    QVariantHash row;
+    if (q.isEmpty())
+        return row;
+    for (const QString &c : itemColumns()) {
+        const int i = q.fieldIndex(c);
+        if (i >= 0)
+            row.insert(c, q.rows().at(0).at(i));
+    }
+    return row;
+}
+
+int TemplateRepository::itemRowCount(int templateId, const QString &ctlName)
+{
+    return m_db
+        .scalarText(QStringLiteral("select count(*) from ckControl where CheckTypeID=:id and CtlName=:name"),
+                    {{QStringLiteral("id"), templateId}, {QStringLiteral("name"), ctlName}})
+        .toInt();
+}
+
+int TemplateRepository::setItemColumns(int templateId, const QString &ctlName, const QVariantHash &columns)
+{
+    if (columns.isEmpty())
+        return 0;
+    QStringList sets;
+    SqlParams params{{QStringLiteral("id"), templateId}, {QStringLiteral("name"), ctlName}};
+    int n = 0;
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it, ++n) {
+        const QString column = knownItemColumn(it.key());
+        const QString p = QStringLiteral("v") + QString::number(n);
+        sets << column + QStringLiteral("=:") + p;
+        params.append({p, it.value()});
+    }
+    const int rows = m_db.exec(QStringLiteral("update ckControl set ") + sets.join(QLatin1Char(','))
+                                   + QStringLiteral(" where CheckTypeID=:id and CtlName=:name"),
+                               params);
+    if (rows > 0)
+        TemplateChanges::instance().announce(templateId);
+    return rows;
+}
+
+void TemplateRepository::insertItem(int templateId, const QString &ctlName, const QVariantHash &columns)
+{
+    QStringList names{QStringLiteral("CheckTypeID"), QStringLiteral("CtlName")};
+    QStringList values{QStringLiteral(":id"), QStringLiteral(":name")};
+    SqlParams params{{QStringLiteral("id"), templateId}, {QStringLiteral("name"), ctlName.toUpper()}};
+    int n = 0;
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it, ++n) {
+        const QString p = QStringLiteral("v") + QString::number(n);
+        names << knownItemColumn(it.key());
+        values << QStringLiteral(":") + p;
+        params.append({p, it.value()});
+    }
+    m_db.exec(QStringLiteral("insert into ckControl (") + names.join(QLatin1Char(',')) + QStringLiteral(") values(")
+                  + values.join(QLatin1Char(',')) + QStringLiteral(")"),
+              params);
+    TemplateChanges::instance().announce(templateId);
+}
+
+int TemplateRepository::addToItemColumn(int templateId, const QString &ctlName, const QString &column, int delta)
+{
+    const QString c = knownItemColumn(column);
+    const int rows = m_db.exec(QStringLiteral("update ckControl set ") + c + QStringLiteral("=coalesce(") + c
+                                   + QStringLiteral(",0)+:d where CheckTypeID=:id and CtlName=:name"),
+                               {{QStringLiteral("d"), delta},
+                                {QStringLiteral("id"), templateId},
+                                {QStringLiteral("name"), ctlName}});
+    if (rows > 0)
+        TemplateChanges::instance().announce(templateId);
+    return rows;
+}
+
+int TemplateRepository::setPaperSize(int templateId, int pWidthTenthMm, int pHeightTenthMm)
+{
+    const int rows = m_db.exec(QStringLiteral("update CKTypeTable set PWidth=:pw, PHeight=:ph where CheckTypeID=:id"),
+                               {{QStringLiteral("pw"), pWidthTenthMm},
+                                {QStringLiteral("ph"), pHeightTenthMm},
+                                {QStringLiteral("id"), templateId}});
+    if (rows > 0)
+        TemplateChanges::instance().announce(templateId);
+    return rows;
+}
+
+int TemplateRepository::setCheckBoxs(int templateId, const QString &captions)
+{
+    const int rows = m_db.exec(QStringLiteral("update CKTypeTable set CheckBoxs=:v where CheckTypeID=:id"),
+                               {{QStringLiteral("v"), captions}, {QStringLiteral("id"), templateId}});
+    if (rows > 0)
+        TemplateChanges::instance().announce(templateId);
+    return rows;
+}
+
+int TemplateRepository::setSampleText(const QString &kindName, const QString &ctlName, const QString &text)
+{
+    const int rows = m_db.exec(
+        QStringLiteral("update NameDict set CtlData=:pdata where CheckTypeName=:typname and CtlName=:ctlName"),
+        {{QStringLiteral("pdata"), text}, {QStringLiteral("typname"), kindName}, {QStringLiteral("ctlName"), ctlName}});
+    if (rows > 0)
+        TemplateChanges::instance().announce(0);
+    return rows;
+}

@@ -9,6 +9,8 @@
 // Every value is bound; no name from outside reaches statement text.
 
 #include <QHash>
+#include <QStringList>
+#include <QVariant>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -67,6 +69,31 @@ public:
     int setOffsetOfAll(int xMoveTenthMm, int yMoveTenthMm, int hvPrint);
     // Records the layout cache file of a template. Raises DbError.
     void setIniFile(int templateId, const QString &fileName);
+
+    // ---- Item layouts (ckControl), as design mode and the designer edit them.
+    // Columns are named from itemColumns() only; anything else raises DbError.
+    static const QStringList &itemColumns();
+    // The editable columns of one item's first layout row, by their names in
+    // itemColumns(); empty when the template has no row for the item.
+    // Raises DbError.
+    QVariantHash itemRow(int templateId, const QString &ctlName);
+    // Number of layout rows of one item (more than one is a damaged template).
+    int itemRowCount(int templateId, const QString &ctlName);
+    // Writes the given columns of the item's rows; rows changed (0: no row).
+    // Raises DbError.
+    int setItemColumns(int templateId, const QString &ctlName, const QVariantHash &columns);
+    // A new layout row for the item with the given columns. Raises DbError.
+    void insertItem(int templateId, const QString &ctlName, const QVariantHash &columns);
+    // Adds delta to a numeric column of the item's rows; rows changed.
+    int addToItemColumn(int templateId, const QString &ctlName, const QString &column, int delta);
+
+    // The bill face's real size; rows changed. Raises DbError.
+    int setPaperSize(int templateId, int pWidthTenthMm, int pHeightTenthMm);
+    // The captions of the option boxes, comma-separated; rows changed.
+    int setCheckBoxs(int templateId, const QString &captions);
+    // The sample text of an item of a bill kind (NameDict.CtlData); rows
+    // changed. Announced for every template (items are shared by a kind).
+    int setSampleText(const QString &kindName, const QString &ctlName, const QString &text);
 
 private:
     DbConnection &m_db;

@@ -348,6 +348,16 @@ int tenthMmToScreen(double tenthMm, double pixelsPerInch)
     return int(roundHalfToEven(px));
 }
 
+int screenToTenthMm(double pixels, double pixelsPerInch)
+{
+    if (pixelsPerInch <= 0)
+        return 0;
+    const double tenths = pixels * 254.0 / pixelsPerInch;
+    if (!std::isfinite(tenths))
+        return 0;
+    return int(roundHalfToEven(tenths));
+}
+
 // ---- Files -----------------------------------------------------------------
 
 void copyFileTo(const QString &sourcePath, const QString &targetPath)

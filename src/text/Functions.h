@@ -96,6 +96,9 @@ int doubleByteWidth(const QString &text);
 // A length in tenths of a millimetre shown at pixelsPerInch, in whole pixels
 // (halves to even).
 int tenthMmToScreen(double tenthMm, double pixelsPerInch);
+// The reverse: a length in screen pixels at pixelsPerInch, in whole tenths of
+// a millimetre (halves to even). At 96 dpi 113 px give 299.
+int screenToTenthMm(double pixels, double pixelsPerInch);
 
 // ---- Files -----------------------------------------------------------------
 
