@@ -18,6 +18,7 @@
 #include "refdata/ui/DMConfig.h"
 #include "refdata/ui/PersonManage.h"
 #include "refdata/ui/SsSet.h"
+#include "templates/ui/DesignWindows.h"
 #include "templates/ui/TemplateWindows.h"
 
 #include <QAction>
@@ -135,6 +136,7 @@ void registerProgramWindows()
                     [](Tfm_Main &f) { openKeptDialog<TfrmSsSet>(f, QStringLiteral("frmSsSet")); });
     registerTemplateWindows();
     registerShellCommands();
+    registerDesignWindows();
 }
 
 std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions options)
