@@ -45,24 +45,22 @@ protected:
         const double ppi = m_ppi();
         for (int mm = 0; mm <= m_across * 10; ++mm) {
             const int x = kRuler + tenthMmToScreen(mm * 10, ppi);
-            const int len = mm % 10 == 0 ? kRuler : (mm % 5 == 0 ? 6 : 3);
-            p.drawLine(x, 0, x, len);
+            const int len = mm % 10 == 0 ? kRuler : (mm % 5 == 0 ? 5 : 2);
             p.drawLine(x, kRuler, x, kRuler - len);
             if (mm % 10 == 0) {
                 const int cm = mm / 10;
                 QString t = cm == 0 ? QStringLiteral("0cm") : QString::number(cm);
                 if (m_outer && cm == m_across)
                     t = QString::number(cm) + QStringLiteral("cm(整体偏移)");
-                p.drawText(x + 2, kRuler - 2, t);
+                p.drawText(x + 2, 8, t);
             }
         }
         for (int mm = 0; mm <= m_down * 10; ++mm) {
             const int y = kRuler + tenthMmToScreen(mm * 10, ppi);
-            const int len = mm % 10 == 0 ? kRuler : (mm % 5 == 0 ? 6 : 3);
-            p.drawLine(0, y, len, y);
+            const int len = mm % 10 == 0 ? kRuler : (mm % 5 == 0 ? 5 : 2);
             p.drawLine(kRuler, y, kRuler - len, y);
             if (mm % 10 == 0 && mm > 0)
-                p.drawText(1, y + 10, QString::number(mm / 10));
+                p.drawText(0, y + 10, QString::number(mm / 10));
         }
     }
 

@@ -61,6 +61,7 @@ QSpinBox *numberField(const QString &name, int min, int max, QWidget *parent)
     s->setObjectName(name);
     s->setRange(min, max);
     s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    s->setFixedWidth(62);
     return s;
 }
 
@@ -606,7 +607,10 @@ void TfmCheckDesign::loadTemplate(bool force)
                                                               : QRect(0, 0, 1024, 768);
         const int w = std::min(m_pictureW + 120 + 6 + 20 + 8, screen.width());
         setFixedWidth(w);
-        resize(w, std::min(m_pictureH + PageControl1->sizeHint().height() + 90, screen.height() - 30));
+        const int h = std::min(m_pictureH + PageControl1->sizeHint().height() + 90, screen.height() - 30);
+        resize(w, h);
+        // Keep the whole window on the screen.
+        move(screen.left() + std::max(0, (screen.width() - w) / 2), screen.top() + std::max(0, (screen.height() - h) / 2));
     }
     buildMockControls();
     m_shownTemplateId = m_templateId;

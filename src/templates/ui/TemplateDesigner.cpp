@@ -418,6 +418,7 @@ QWidget *TfmTemplateDesigner::buildPropertyPanel()
             if (!f.startsWith(u'@'))
                 cbFontName->addItem(f);
         cbFontName->insertItem(0, QStringLiteral("宋体"));
+        cbFontName->setCurrentIndex(-1);
     }
     row(QStringLiteral("打印字体:"), cbFontName);
     edtFontSize = spinBox(QStringLiteral("edtFontSize"), 6, 20, w);
@@ -796,6 +797,9 @@ void TfmTemplateDesigner::paintAll()
     auto *unit = m_scene->addSimpleText(QStringLiteral("mm"), rf);
     unit->setPos(-ruler, -ruler);
     m_scene->setSceneRect(-ruler, -ruler, m_pWidth + ruler + 20, m_pHeight + ruler + 20);
+    // Start at the rulers' corner.
+    QuickRep1->horizontalScrollBar()->setValue(QuickRep1->horizontalScrollBar()->minimum());
+    QuickRep1->verticalScrollBar()->setValue(QuickRep1->verticalScrollBar()->minimum());
 
     try {
         readItems();
