@@ -8,6 +8,7 @@
 #include "templates/ui/TemplateDesigner.h"
 #include "text/Functions.h"
 
+#include <QComboBox>
 #include <QUndoStack>
 
 namespace {
@@ -180,6 +181,25 @@ TEST_F(Designer, BoxesNeverSetTakeTheEntryBoxOnOpening)
     open();
     EXPECT_EQ(column("ZDYT", "CtlW"), "254"); // 96 px at 96 dpi are 25.4 mm
     EXPECT_EQ(column("ZDINCOMP", "CtlW"), "777");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Designer, LabelPatternSelectsThePrintedItemsItMatches)
+{
+    TfmTemplateDesigner &d = open();
+    auto *group = d.findChild<QComboBox *>("cbSelGroup");
+    ASSERT_NE(group, nullptr);
+    // "出票*" matches the drawer's items and the date in capitals that print.
+    group->setEditText("出票*");
+    emit group->textActivated("出票*");
+    const QStringList picked = d.selectedNames();
+    EXPECT_TRUE(picked.contains("ZDOUTCOMP")) << picked.join(",");
+    EXPECT_TRUE(picked.contains("ZDNIAN")) << picked.join(",");
+    EXPECT_FALSE(picked.contains("ZDNIANYUERI")); // not printed: not drawn, not selected
+    EXPECT_FALSE(picked.contains("ZDINCOMP"));
 }
 
 } // namespace

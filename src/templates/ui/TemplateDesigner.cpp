@@ -227,7 +227,7 @@ void TfmTemplateDesigner::buildWindow()
             const QStringList names = m_services.db().query(sql, params).columnTexts(0);
             QStringList found;
             for (const QString &n : names)
-                if (m_items.contains(n.toUpper()))
+                if (m_order.contains(n.toUpper()) && !found.contains(n.toUpper()))
                     found << n.toUpper();
             if (!found.isEmpty()) {
                 m_selected = found;
@@ -706,6 +706,20 @@ void TfmTemplateDesigner::loadList()
     lstAllCtlNames->clear();
     m_order.clear();
     try {
+        const QSignalBlocker quiet(cbSelGroup);
+        cbSelGroup->clear();
+        for (const QString &g : m_services.db()
+                                    .query(QStringLiteral("select distinct Groups from NameDict where CheckTypeName=:kind "
+                                                          "and Groups<>''"),
+                                           {{QStringLiteral("kind"), m_kind}})
+                                    .columnTexts(0))
+            cbSelGroup->addItem(g);
+        cbSelGroup->addItem(cbSelGroup->toolTip());
+        cbSelGroup->setCurrentIndex(-1);
+    } catch (const DbError &e) {
+        status(QStringLiteral("分组获取失败") + e.message());
+    }
+    try {
         const DbQuery q = m_services.db().query(
             QStringLiteral("select a.CtlName, a.CtlCName, b.CtlLabel from ckControl a, NameDict b "
                            "where a.CtlName=b.CtlName and b.CheckTypeName=:kind and b.PrintItem=1 "
@@ -933,10 +947,10 @@ void TfmTemplateDesigner::setMultiMode(bool multi)
         rdSingle->setChecked(!multi);
     }
     cbSelGroup->setEnabled(multi);
-    if (!multi) {
-        m_selected.clear();
+    // Either way the selection starts afresh.
+    m_selected.clear();
+    if (!multi)
         cbSelGroup->setCurrentText(QString());
-    }
     refreshPanels();
     repaintSelection();
 }
