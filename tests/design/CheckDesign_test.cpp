@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QUndoStack>
 
 namespace {
@@ -109,6 +110,28 @@ TEST_F(DesignMode, UndoAfterFiveNudgesAndAFontChangeRestoresTheStoredRow)
     EXPECT_EQ(field<QSpinBox>("ctlX")->value(), stored.value("CtlX").toInt());
     w.undoStack()->redo();
     EXPECT_EQ(column("ZDINCOMP", "CtlX").toInt(), stored.value("CtlX").toInt() + 50);
+    // The keys reach the stack whichever field has the focus.
+    QTest::keyClick(field<QLineEdit>("edtDefaultVal"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(column("ZDINCOMP", "CtlX"), stored.value("CtlX").toString());
+    QTest::keyClick(field<QSpinBox>("ctlX"), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(column("ZDINCOMP", "CtlX").toInt(), stored.value("CtlX").toInt() + 50);
+}
+
+TEST_F(DesignMode, CtrlArrowsMoveTheEntryBoxWithinThePicture)
+{
+    TfmCheckDesign &w = open();
+    w.selectItem("ZDYT");
+    const int pictureH = db().scalarText("select THeight from CKTypeTable where CheckTypeID=1").toInt();
+    for (int i = 0; i < 100; ++i)
+        QTest::keyClick(w.mockControl("ZDYT"), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.mockControl("ZDYT")->y(), pictureH - 10);
+    EXPECT_EQ(column("ZDYT", "SrcY").toInt(), pictureH - 10);
+    EXPECT_TRUE(w.feedback().startsWith("下移了10像素")) << w.feedback();
+    // A run of key moves is one undo step.
+    const int steps = w.undoStack()->count();
+    QTest::keyClick(w.mockControl("ZDYT"), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(w.mockControl("ZDYT"), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(w.undoStack()->count(), steps);
 }
 
 TEST_F(DesignMode, AnItemWithoutALayoutGetsOneWhenSelected)
