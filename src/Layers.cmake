@@ -23,7 +23,7 @@ set(SLIP_LAYER_base
   app/IniFile app/RunPath app/FontMap app/Desktop app/ShellTexts app/PrinterChoice
   bills/BillKind bills/KindSlips bills/AmountRender bills/DueDate bills/PrinterDevice bills/PdfTextLayer bills/ItemNames)
 set(SLIP_LAYER_db
-  db/Database db/SqlDialect db/DBTable db/PreviousFormat text/TableServices app/ErrorDisplay)
+  db/Database db/DbCursor db/SqlDialect db/DBTable db/PreviousFormat text/TableServices app/ErrorDisplay)
 set(SLIP_LAYER_templates
   templates/CheckTypeCatalog templates/TemplateRepository templates/ContentBuilder templates/SystemPictures
   templates/TemplatePackage templates/TemplateCatalogWriter templates/TemplateUndo
@@ -35,4 +35,5 @@ set(SLIP_LAYER_bills
   bills/BillDocument bills/BillStore bills/PrintRun printer/BillSources)
 set(SLIP_LAYER_services
   app/AppServices app/Reminder app/UserAccounts app/Maintenance refdata/DAOPerson refdata/DMServices history/DbGridModel
+  history/HistoryKinds history/HistorySearch history/HistoryActions history/GridExport history/HistoryGridModel
   printer/PrintCommand)

@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "db/DbCursor.h"
 
 #include "db/PreviousFormat.h"
 
@@ -189,6 +190,51 @@ void sqlUcase(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// Digits with at most one '.', optionally signed, nothing else: the value
+// the long way would give, read directly.
+bool plainNumber(const char *t, int n, double *out)
+{
+    if (n <= 0 || n > 40)
+        return false;
+    int i = 0;
+    bool negative = false;
+    if (t[0] == '-' || t[0] == '+') {
+        negative = t[0] == '-';
+        i = 1;
+    }
+    qint64 whole = 0;
+    int digits = 0, fracDigits = 0;
+    bool dot = false;
+    qint64 frac = 0;
+    for (; i < n; ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false; // beyond exact integers in a double: the long way
+            if (dot) {
+                frac = frac * 10 + (c - '0');
+                ++fracDigits;
+            } else {
+                whole = whole * 10 + (c - '0');
+            }
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Both parts are exact in a double; one division rounds correctly.
+    double v = double(whole);
+    if (fracDigits > 0)
+        v = (double(whole) * kPow10[fracDigits] + double(frac)) / kPow10[fracDigits];
+    *out = negative ? -v : v;
+    return true;
+}
+
 void sqlVal(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     switch (sqlite3_value_type(argv[0])) {
@@ -201,8 +247,18 @@ void sqlVal(sqlite3_context *ctx, int, sqlite3_value **argv)
     case SQLITE_FLOAT:
         sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
         return;
-    default:
-        sqlite3_result_double(ctx, leadingNumberValue(argText(argv[0])));
+    default: {
+        // Most stored amounts are plain numbers ("1234.50"): read them from
+        // the bytes without building a string; anything else (signs of
+        // currency, thousands separators, codes) goes the long way.
+        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        const int n = sqlite3_value_bytes(argv[0]);
+        double plain = 0;
+        if (t && plainNumber(t, n, &plain))
+            sqlite3_result_double(ctx, plain);
+        else
+            sqlite3_result_double(ctx, leadingNumberValue(argText(argv[0])));
+    }
     }
 }
 
@@ -755,4 +811,51 @@ void DbRowSet::reloadRow(qint64 code)
     }
     m_query = DbQuery(fields, rows);
     m_query.seek(pos);
+}
+
+// ---------------------------------------------------------------- DbCursor
+
+struct DbCursor::Impl {
+    Impl(sqlite3 *db, const QString &sql, const SqlParams &params) : st(db, sql, params) {}
+    Statement st;
+};
+
+DbCursor::DbCursor(DbConnection &conn, const QString &sql, const SqlParams &params)
+{
+    conn.open();
+    const TranslatedSql t = translateDialect(sql);
+    m_impl = new Impl(conn.handle(), t.sql, mergeParams(params, t.params));
+    const int cols = sqlite3_column_count(m_impl->st.get());
+    for (int i = 0; i < cols; ++i)
+        m_fields << QString::fromUtf8(sqlite3_column_name(m_impl->st.get(), i));
+}
+
+DbCursor::~DbCursor() { delete m_impl; }
+
+bool DbCursor::next(QVector<QVariant> &row)
+{
+    if (m_atEnd)
+        return false;
+    if (m_impl->st.step() != SQLITE_ROW) {
+        m_atEnd = true;
+        // Let go of the statement (and its read lock) at once.
+        delete m_impl;
+        m_impl = nullptr;
+        return false;
+    }
+    const int cols = int(m_fields.size());
+    row.resize(cols);
+    for (int i = 0; i < cols; ++i)
+        row[i] = columnValue(m_impl->st.get(), i);
+    return true;
+}
+
+QVector<QVector<QVariant>> DbCursor::fetch(int max)
+{
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(max);
+    QVector<QVariant> row;
+    while (int(rows.size()) < max && next(row))
+        rows.append(row);
+    return rows;
 }

@@ -10,6 +10,8 @@ constexpr int kDeleteChunk = 400;
 
 DbGridModel::DbGridModel(DbConnection &conn, QObject *parent) : QAbstractTableModel(parent), m_conn(conn) {}
 
+DbGridModel::~DbGridModel() = default;
+
 void DbGridModel::setTable(const QString &table, const QString &keyColumn)
 {
     m_table = DbConnection::checkedName(table);
@@ -63,6 +65,7 @@ bool DbGridModel::refresh()
 void DbGridModel::clearRows()
 {
     beginResetModel();
+    m_cursor.reset();
     m_query = DbQuery(m_query.fieldNames(), {});
     endResetModel();
 }
@@ -70,13 +73,22 @@ void DbGridModel::clearRows()
 bool DbGridModel::run(const QString &sql, const SqlParams &params)
 {
     DbQuery fresh;
+    std::unique_ptr<DbCursor> cursor;
     try {
-        fresh = m_conn.query(sql, params);
+        if (m_fetchBatch > 0) {
+            cursor = std::make_unique<DbCursor>(m_conn, sql, params);
+            fresh = DbQuery(cursor->fieldNames(), cursor->fetch(m_fetchBatch));
+            if (cursor->atEnd())
+                cursor.reset();
+        } else {
+            fresh = m_conn.query(sql, params);
+        }
     } catch (const DbError &e) {
         fail(e.message());
         return false;
     }
     beginResetModel();
+    m_cursor = std::move(cursor);
     m_sql = sql;
     m_params = params;
     m_query = std::move(fresh);
@@ -382,6 +394,44 @@ bool DbGridModel::insertRows(int row, int count, const QModelIndex &parent)
         if (appendRow({}) < 0)
             return false;
     return true;
+}
+
+bool DbGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_cursor != nullptr;
+}
+
+void DbGridModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !m_cursor)
+        return;
+    QVector<QVector<QVariant>> more;
+    try {
+        more = m_cursor->fetch(m_fetchBatch > 0 ? m_fetchBatch : 1000);
+    } catch (const DbError &e) {
+        m_cursor.reset();
+        fail(e.message());
+        return;
+    }
+    if (m_cursor->atEnd())
+        m_cursor.reset();
+    if (more.isEmpty())
+        return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + int(more.size()) - 1);
+    // Take the rows out of the query first so that appending does not copy them.
+    QVector<QVector<QVariant>> rows = m_query.rows();
+    const QStringList fields = m_query.fieldNames();
+    m_query = DbQuery();
+    rows.append(std::move(more));
+    m_query = DbQuery(fields, std::move(rows));
+    endInsertRows();
+}
+
+void DbGridModel::fetchAll()
+{
+    while (m_cursor)
+        fetchMore(QModelIndex());
 }
 
 // ---------------------------------------------------------------- selection

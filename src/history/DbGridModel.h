@@ -8,6 +8,7 @@
 // clicks, which is the order the delete, void and batch commands use.
 
 #include "db/Database.h"
+#include "db/DbCursor.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -16,16 +17,28 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class DbGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit DbGridModel(DbConnection &conn, QObject *parent = nullptr);
+    ~DbGridModel() override;
+
+    // Reads the rows of a search in batches of this many as the view scrolls
+    // (0, the default: all at once). Large history tables never load whole.
+    void setFetchBatch(int rows) { m_fetchBatch = rows; }
+    int fetchBatch() const { return m_fetchBatch; }
+    // More rows of the search are still to be read.
+    bool hasMoreRows() const { return m_cursor != nullptr; }
+    // Reads the rest of the search (commands over every listed row).
+    void fetchAll();
 
     // The table the rows come from and its key column (both from the
     // caller's fixed lists; checked to be plain names). Writes go there.
     void setTable(const QString &table, const QString &keyColumn);
     const QString &table() const { return m_table; }
+    DbConnection &connection() const { return m_conn; }
     const QString &keyColumn() const { return m_keyColumn; }
 
     // "select * from <table> [where <whereSql>] [order by <orderBy>]".
@@ -95,6 +108,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     // Only appending at the end: each new row is stored at once.
     bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // "col [ASC|DESC], ..." with every column a plain name; raises DbError.
     static QString checkedOrderBy(const QString &orderBy);
@@ -119,6 +134,8 @@ private:
     bool m_open = false;
     bool m_editable = false;
     DbQuery m_query;
+    int m_fetchBatch = 0;
+    std::unique_ptr<DbCursor> m_cursor; // open while rows are left to read
     QHash<QString, QString> m_captions; // by lower-case field name
     QSet<QString> m_hidden;             // lower-case field names
     QHash<QString, int> m_widths;       // lower-case field name -> px
