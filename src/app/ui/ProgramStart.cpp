@@ -12,6 +12,7 @@
 #include "bills/ui/CheckJKD.h"
 #include "bills/ui/CheckJZD.h"
 #include "bills/ui/CheckZP.h"
+#include "history/ui/HistoryCommands.h"
 #include "printer/ui/LockPrinter.h"
 #include "printer/ui/PrintOffset.h"
 #include "refdata/ui/Com.h"
@@ -137,6 +138,7 @@ void registerProgramWindows()
     registerTemplateWindows();
     registerShellCommands();
     registerDesignWindows();
+    registerHistoryWindows();
 }
 
 std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions options)

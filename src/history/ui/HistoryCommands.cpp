@@ -1,0 +1,108 @@
+#include "history/ui/HistoryCommands.h"
+
+#include "app/AppServices.h"
+#include "app/ConfigStore.h"
+#include "app/Desktop.h"
+#include "app/Reminder.h"
+#include "app/ui/DueReminderHook.h"
+#include "app/ui/MainMDI.h"
+#include "app/ui/WindowRegistry.h"
+#include "bills/ui/CheckForm.h"
+#include "history/ui/HistoryWindow.h"
+#include "refdata/DAOPerson.h"
+#include "refdata/ui/DMConfig.h"
+#include "refdata/ui/PersonManage.h"
+#include "templates/CheckTypeCatalog.h"
+#include "text/Prompt.h"
+
+#include <QMetaObject>
+
+namespace {
+
+HistoryWindowHooks hooksFor(Tfm_Main &frame, QWidget *&owner)
+{
+    HistoryWindowHooks h;
+    AppServices &services = frame.services();
+    h.reopen = [&frame](const HistoryKind &kind, const QString &templateName, qint64 id) {
+        return reopenStoredBill(frame, kind, templateName, id);
+    };
+    h.canReopen = [](const HistoryKind &kind) { return canReopenStoredBill(kind); };
+    h.pickCompany = [&services, &frame, &owner](const QString &group, const QString &title) -> QStringList {
+        PersonWindowHooks personHooks;
+        personHooks.billFormOpen = [&frame] { return frame.openChildCount() > 0; };
+        personHooks.closeBillForms = [&frame] { frame.closeAllBillForms(); };
+        const auto p = fetchOnePerson(services.db(), &services.config(), personHooks, group, title, owner);
+        if (!p)
+            return {};
+        return {p->fullName, p->contact, p->bank, p->account};
+    };
+    h.quickCode = [&services](const QString &code) {
+        try {
+            const auto p = services.persons().findByQuickCode(code);
+            return p ? p->fullName : QString();
+        } catch (const DbError &) {
+            return QString();
+        }
+    };
+    h.templateNames = [&services]() -> QStringList { return {}; };
+    h.openDueSettings = [&services, &owner] {
+        gotoDictManage(services, owner, QStringLiteral("all"), ReminderSetting::Days);
+    };
+    h.dueSoon = [&services] {
+        DueReminder reminder(services.db(), services.config());
+        return reminder.TimeOutAlertSQLBuild();
+    };
+    h.browse = [](const QUrl &url) { return Desktop::BrowseURL(url.toString(QUrl::FullyEncoded)); };
+    return h;
+}
+
+} // namespace
+
+bool canReopenStoredBill(const HistoryKind &kind) { return bool(WindowRegistry::billForm(kind.bill->typeCode)); }
+
+bool reopenStoredBill(Tfm_Main &frame, const HistoryKind &kind, const QString &templateName, qint64 billId)
+{
+    const QString code = kind.bill->typeCode;
+    if (!canReopenStoredBill(kind))
+        return false;
+    const QString caption = QStringLiteral("查看历史单据");
+    if (frame.openChildCount() > 0 && !frame.billForm(code)) {
+        if (!alert(QStringLiteral("自动关闭已打开的单据吗？"), caption, true, PromptIcon::Question)) {
+            alert(QStringLiteral("请先关闭正在编辑的单据模块！"), caption);
+            return false;
+        }
+        frame.closeAllBillForms();
+    }
+    QWidget *form = frame.createBillForm(code);
+    if (!form)
+        return false;
+    const QString id = QString::number(billId);
+    if (auto *bill = dynamic_cast<TfmCheckForm *>(form)) {
+        bill->BrowseOldCheck(templateName, id);
+        return true;
+    }
+    return QMetaObject::invokeMethod(form, "BrowseOldCheck", Q_ARG(QString, templateName), Q_ARG(QString, id));
+}
+
+void openHistoryWindow(Tfm_Main &frame, const HistoryKind &kind, bool dueList)
+{
+    QWidget *owner = nullptr;
+    AppServices &services = frame.services();
+    HistoryWindowHooks hooks = hooksFor(frame, owner);
+    hooks.templateNames = [&services, &kind] { return services.catalog().loadCheckTypeLastNameList(kind.bill->kindName); };
+    TfmSearch window(kind, services.db(), services.config(), hooks, &frame);
+    owner = &window;
+    frame.keepToolWindow(kind.windowName, &window);
+    if (dueList)
+        window.showDueSoon();
+    window.exec();
+}
+
+void registerHistoryWindows()
+{
+    for (const HistoryKind *kind : historyKinds())
+        WindowRegistry::registerCommand(kind->command(), [kind](Tfm_Main &f) { openHistoryWindow(f, *kind); });
+    WindowRegistry::registerCommand(DueReminderHook::kDueListCommand, [](Tfm_Main &f) {
+        openHistoryWindow(f, acceptanceDraftHistory(), true);
+    });
+}

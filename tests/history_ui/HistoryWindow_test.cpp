@@ -1,0 +1,316 @@
+// The history windows as the clerk uses them: search form, totals, amount
+// bounds, number runs, guarded deletes, batch picking, and reopening a bill
+// for a reprint that matches its first print.
+
+#include "app/AppServices.h"
+#include "app/ConfigStore.h"
+#include "app/IniFile.h"
+#include "app/Reminder.h"
+#include "bills/PrinterDevice.h"
+#include "bills/ui/CheckZP.h"
+#include "db/Database.h"
+#include "history/HistoryKinds.h"
+#include "history/ui/DbGrid.h"
+#include "history/ui/GridConfig.h"
+#include "history/ui/HistoryWindow.h"
+#include "refdata/DAOPerson.h"
+#include "support/TestRunDir.h"
+#include "text/Prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HistoryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(run.isValid());
+        services = std::make_unique<AppServices>(run.runPath());
+    }
+    DbConnection &db() { return services->db(); }
+    std::unique_ptr<TfmSearch> open(const HistoryKind &kind, HistoryWindowHooks hooks = {})
+    {
+        return std::make_unique<TfmSearch>(kind, db(), services->config(), std::move(hooks));
+    }
+    template <class W>
+    W *child(QWidget *w, const char *name)
+    {
+        W *c = w->findChild<W *>(QString::fromUtf8(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void addCheque(const QString &number, const QString &payee, const QString &amount)
+    {
+        db().exec("insert into DataZPTable (票据编号,收款人全称,金额,出票日期,票据状态) values (:n,:p,:a,'2026-01-05 09:00:00','已用')",
+                  {{"n", number}, {"p", payee}, {"a", amount}});
+    }
+
+    TestRunDir run;
+    std::unique_ptr<AppServices> services;
+    ScriptedPrompter prompts;
+    PrompterGuard guard{&prompts};
+};
+
+TEST_F(HistoryWindowTest, TotalsExactPayeeAndInvalidAmounts)
+{
+    auto empty = open(chequeHistory());
+    EXPECT_EQ(empty->objectName(), "fmSearch_ZP");
+    EXPECT_EQ(empty->windowTitle(), "支票查询");
+    EXPECT_EQ(child<QLabel>(empty.get(), "lbSumMoney")->text(), "金额汇总:￥");
+    EXPECT_FALSE(child<QPushButton>(empty.get(), "del")->isEnabled());
+
+    addCheque("1", "O'Neil & Co", "1234567.89");
+    addCheque("2", "别家", "0.01");
+    auto w = open(chequeHistory());
+    EXPECT_EQ(child<QLabel>(w.get(), "lbSumMoney")->text(), "金额汇总:￥1234567.9");
+    EXPECT_EQ(child<QLabel>(w.get(), "Pjcount")->text(), "2");
+
+    child<QGroupBox>(w.get(), "RadioMatch")->findChildren<QRadioButton *>().first()->click(); // 精确查询
+    child<QLineEdit>(w.get(), "filterSKR")->setText(" O'Neil & Co ");
+    w->btQurClick();
+    EXPECT_EQ(child<QLineEdit>(w.get(), "filterSKR")->text(), "O'Neil & Co");
+    ASSERT_EQ(w->model()->rowCount(), 1);
+    EXPECT_EQ(w->model()->text(0, "票据编号"), "1");
+
+    auto *from = child<QLineEdit>(w.get(), "edtJEFrom");
+    for (const char *bad : {"1.2.3", "."}) {
+        from->setText(bad);
+        w->btQurClick();
+        EXPECT_EQ(from->text(), "非法数字");
+        EXPECT_EQ(from->palette().color(QPalette::Base), QColor(Qt::red));
+        EXPECT_EQ(w->model()->rowCount(), 1) << "the search ran without the bound";
+    }
+}
+
+TEST_F(HistoryWindowTest, ReversedDatesLeaveNoStaleSearchBehind)
+{
+    addCheque("1", "甲", "1");
+    addCheque("2", "乙", "1");
+    auto w = open(chequeHistory());
+    auto *payee = child<QLineEdit>(w.get(), "filterSKR");
+    payee->setText("甲");
+    w->btQurClick();
+    ASSERT_EQ(w->model()->rowCount(), 1);
+    // The clerk empties the payee and picks dates the wrong way round.
+    payee->clear();
+    auto *any = child<QCheckBox>(w.get(), "ckNomatterRQ");
+    child<QDateEdit>(w.get(), "Date1")->setDate(QDate(2026, 1, 6));
+    child<QDateEdit>(w.get(), "Date2")->setDate(QDate(2026, 1, 5));
+    EXPECT_FALSE(any->isChecked());
+    w->btQurClick();
+    EXPECT_EQ(prompts.shown.last().caption, "日期输入");
+    EXPECT_EQ(prompts.lastMessage(), "日期选择有误:\"2026-01-06>2026-01-05\"");
+    EXPECT_EQ(w->model()->rowCount(), 1) << "grid unchanged";
+    // "不限日期" then searches: the refused search was not remembered.
+    any->setChecked(true);
+    w->btQurClick();
+    EXPECT_EQ(w->model()->rowCount(), 2);
+}
+
+TEST_F(HistoryWindowTest, NumberRunThroughThePanel)
+{
+    auto w = open(chequeHistory());
+    child<QPushButton>(w.get(), "btRecordNOs")->click();
+    child<QLineEdit>(w.get(), "edtNoFrom")->setText("1");
+    child<QLineEdit>(w.get(), "edtNoTo")->setText("101");
+    child<QLineEdit>(w.get(), "edtNoPrefix")->setText("A");
+    child<QPushButton>(w.get(), "btRunStart")->click();
+    EXPECT_EQ(prompts.lastMessage(), "一次不能导入超过100张！");
+    child<QLineEdit>(w.get(), "edtNoTo")->setText("100");
+    child<QPushButton>(w.get(), "btRunStart")->click();
+    EXPECT_EQ(prompts.lastMessage(), "登记结束！");
+    EXPECT_EQ(w->foundRows(), 100);
+    EXPECT_EQ(db().scalarText("select min(票据编号) || '-' || max(票据编号) from DataZPTable"), "A00000001-A00000100");
+    EXPECT_EQ(w->model()->text(0, "票据状态"), "未用");
+}
+
+TEST_F(HistoryWindowTest, DeleteListedTakesEveryRowNotOnlyTheOnesOnScreen)
+{
+    {
+        DbTransaction tx(db());
+        for (int i = 0; i < 700; ++i)
+            addCheque(QString::number(i), i < 650 ? "甲" : "乙", "1");
+        tx.commit();
+    }
+    auto w = open(chequeHistory());
+    child<QLineEdit>(w.get(), "filterSKR")->setText("甲");
+    w->btQurClick();
+    EXPECT_LT(w->model()->rowCount(), 650) << "rows are read as the grid scrolls";
+    EXPECT_EQ(w->foundRows(), 650);
+    prompts.answers = {true};
+    w->deleteListed();
+    EXPECT_EQ(prompts.lastMessage(), "650条记录删除成功！");
+    EXPECT_EQ(db().scalarText("select count(*) from DataZPTable"), "50");
+}
+
+TEST_F(HistoryWindowTest, GuardedDeletesAskTheCodeFromTheSettings)
+{
+    db().exec("insert into DataCDHPTable (票据编号,票据状态,金额) values ('1','已用','1'),('2','作废','1')");
+    auto w = open(acceptanceDraftHistory());
+    prompts.answers = {true};
+    prompts.values = {"123456"};
+    w->clearAll();
+    EXPECT_EQ(prompts.lastMessage(), "口令不正确，清空操作取消！");
+    EXPECT_EQ(db().scalarText("select count(*) from DataCDHPTable"), "2");
+
+    services->config().setConfigByname("HistoryConfirmCode", "135790");
+    prompts.answers = {true};
+    prompts.values = {"135790"};
+    w->clearAll();
+    EXPECT_TRUE(prompts.messages().join("|").contains("如果继续，请输入该口令：135790"));
+    EXPECT_EQ(prompts.lastMessage(), "清空成功！共删除2条记录");
+    EXPECT_FALSE(child<QPushButton>(w.get(), "DelAll")->isEnabled());
+}
+
+TEST_F(HistoryWindowTest, DraftColoursBatchPickAndFillNumbers)
+{
+    const QString soon = QDate::currentDate().addDays(2).toString("yyyy-MM-dd") + " 00:00:00";
+    db().exec("insert into DataCDHPTable (票据编号,票据状态,金额,到期日期) values ('a','已用','1',:d),('b','作废','1',:d),('c','已用','1','2000-01-01 00:00:00')",
+              {{"d", soon}});
+    auto w = open(acceptanceDraftHistory());
+    ASSERT_EQ(w->model()->rowCount(), 3); // newest first: c, b, a
+    EXPECT_EQ(w->rowBackground(2), QColor(251, 247, 174));
+    EXPECT_EQ(w->rowBackground(1), QColor(252, 199, 205));
+    EXPECT_EQ(w->dueCellBackground(2), QColor(Qt::yellow));
+    EXPECT_FALSE(w->dueCellBackground(0).isValid());
+    const QModelIndex due = w->model()->index(2, w->model()->fieldIndex("到期日期"));
+    EXPECT_EQ(w->model()->data(due, Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+
+    // Fill numbers in click order.
+    w->grid()->clickRow(2);
+    w->grid()->clickRow(0, Qt::ControlModifier);
+    prompts.values = {"AB0098C"};
+    w->fillNumbers();
+    EXPECT_EQ(db().scalarText("select group_concat(票据编号, ',') from (select 票据编号 from DataCDHPTable order by 流水号)"),
+              "AB0098C,b,AB0099C");
+
+    w->setBatchPick(true, "组1");
+    EXPECT_TRUE(child<QPushButton>(w.get(), "btAddSel2MultiPrint")->isVisibleTo(w.get()));
+    EXPECT_FALSE(child<QPushButton>(w.get(), "btOpenView")->isVisibleTo(w.get()));
+    w->grid()->clickRow(0);
+    w->grid()->clickRow(1, Qt::ControlModifier);
+    db().exec("delete from DataCDHPTable where 票据编号='b'"); // vanished meanwhile: not copied
+    w->addSelectedToBatch();
+    EXPECT_EQ(prompts.lastMessage(), "本次共成功添加 1 个批打记录!");
+    EXPECT_EQ(db().scalarText("select 批打分组 from MultiPrintCDHP"), "组1");
+}
+
+TEST_F(HistoryWindowTest, DueListsComeFromTheReminderStatement)
+{
+    DueReminder reminder(db(), services->config());
+    reminder.setOn(true);
+    reminder.setDays(3);
+    const QString inTwo = QDate::currentDate().addDays(2).toString("yyyy-MM-dd") + " 00:00:00";
+    db().exec("insert into DataCDHPTable (票据编号,票据状态,到期日期) values ('soon','已用',:d),('later','已用','2099-01-01 00:00:00'),"
+              "('past','已用','2001-01-01 00:00:00')",
+              {{"d", inTwo}});
+    HistoryWindowHooks hooks;
+    hooks.dueSoon = [&] { return DueReminder(db(), services->config()).TimeOutAlertSQLBuild(); };
+    auto w = open(acceptanceDraftHistory(), hooks);
+    w->showDueSoon();
+    ASSERT_EQ(w->model()->rowCount(), 1);
+    EXPECT_EQ(w->model()->text(0, "票据编号"), "soon");
+    w->showOverdue();
+    ASSERT_EQ(w->model()->rowCount(), 1);
+    EXPECT_EQ(w->model()->text(0, "票据编号"), "past");
+}
+
+TEST_F(HistoryWindowTest, ColumnSetUpHidesAndRemembersByIndex)
+{
+    auto w = open(*historyKindOf("jzd"));
+    TfrmGridConfig config(w->grid(), services->config().userIni(), w->objectName());
+    config.shown()->item(1)->setSelected(true);
+    const QString field = config.shown()->item(1)->text();
+    config.hideSelected();
+    config.apply();
+    EXPECT_EQ(prompts.lastMessage(), "栏目显示设置成功~");
+    EXPECT_TRUE(w->model()->isColumnHidden(w->model()->fieldIndex(field)));
+    EXPECT_EQ(services->config().userIni().readString("FMSEARCH_JZD", "DBGRID1.W1"), "-1");
+    auto again = open(*historyKindOf("jzd"));
+    EXPECT_TRUE(again->model()->isColumnHidden(1));
+}
+
+TEST_F(HistoryWindowTest, WaybillAfterEntriesAndTracking)
+{
+    db().exec("insert into DataKDDTable (快递单号,模板种类,收件单位,总费用) values ('', '顺丰', '甲', '12.5'),('', '圆通', '乙', '3')");
+    QUrl opened;
+    HistoryWindowHooks hooks;
+    hooks.browse = [&](const QUrl &u) {
+        opened = u;
+        return true;
+    };
+    hooks.canReopen = [](const HistoryKind &) { return false; };
+    auto w = open(waybillHistory(), hooks);
+    EXPECT_EQ(child<QLabel>(w.get(), "lbSumMoney")->text(), "总费用汇总:￥15.5");
+    EXPECT_FALSE(child<QPushButton>(w.get(), "btOpenView")->isEnabled()) << "no waybill window yet";
+    w->grid()->setCurrentRow(0);
+    prompts.values = {"SF1234567890", "易碎 & 加急"};
+    w->enterWaybillNumber();
+    w->grid()->setCurrentRow(0);
+    w->enterRemark();
+    EXPECT_EQ(db().scalarText("select 快递单号 || '/' || 备注 from DataKDDTable where 模板种类='圆通'"), "SF1234567890/易碎 & 加急");
+    w->grid()->setCurrentRow(0);
+    w->trackOnline();
+    EXPECT_TRUE(opened.toString().contains("help/kddsearch"));
+    EXPECT_TRUE(opened.query().contains("kddno=SF1234567890"));
+}
+
+// A bill reopened from its history and printed again puts the same texts at
+// the same places as its first print.
+TEST_F(HistoryWindowTest, ReopenedBillReprintsItsFirstPage)
+{
+    RecordingDevice first, again;
+    RecordingDevice *target = &first;
+    BillFormHooks hooks;
+    hooks.today = [] { return QDate(2026, 3, 5); };
+    hooks.printerNames = [] { return QStringList{QStringLiteral("Recorder")}; };
+    hooks.printerDevice = [&target]() -> PrinterDevice & { return *target; };
+    hooks.pickPerson = [](const QString &, const QString &) { return std::unique_ptr<TPerson>(); };
+    hooks.runCommand = [](const QString &) {};
+    {
+        TfmCheckZP form(*services, hooks);
+        ASSERT_TRUE(form.openForm());
+        form.setControlText("zdInComp", "乙方科技有限公司");
+        form.setControlText("zdYT", "货款");
+        form.setControlText("zdPJBH", "No.000123");
+        form.enterAmount("1234.57");
+        ASSERT_TRUE(form.btPrint1Click());
+        ASSERT_TRUE(form.save());
+    }
+    ASSERT_FALSE(first.texts.isEmpty());
+
+    target = &again;
+    TfmCheckZP reopened(*services, hooks);
+    ASSERT_TRUE(reopened.openForm());
+    HistoryWindowHooks historyHooks;
+    historyHooks.reopen = [&](const HistoryKind &kind, const QString &templateName, qint64 id) {
+        EXPECT_EQ(&kind, &chequeHistory());
+        reopened.BrowseOldCheck(templateName, QString::number(id));
+        return true;
+    };
+    auto w = open(chequeHistory(), historyHooks);
+    ASSERT_EQ(w->model()->rowCount(), 1);
+    w->grid()->setCurrentRow(0);
+    child<QPushButton>(w.get(), "btOpenView")->click();
+    EXPECT_EQ(reopened.controlText("zdInComp"), "乙方科技有限公司");
+    ASSERT_TRUE(reopened.btPrint1Click());
+    ASSERT_EQ(again.texts.size(), first.texts.size());
+    for (int i = 0; i < first.texts.size(); ++i) {
+        EXPECT_EQ(again.texts[i].text, first.texts[i].text);
+        EXPECT_EQ(again.texts[i].x, first.texts[i].x);
+        EXPECT_EQ(again.texts[i].y, first.texts[i].y);
+    }
+}
+
+} // namespace
