@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 // ---------------------------------------------------------------- layout
@@ -41,7 +42,9 @@ bool GridColsWidthLoad(const IniFile &ini, DbGridModel &model, const QString &wi
         return false;
     const QString section = windowName.toUpper();
     for (int c = 0; c < model.columnCount(); ++c) {
-        const int w = ini.readInteger(section, gridColumnKey(gridName, c), 40);
+        // A column never laid out keeps the width its window gave it (40 when none).
+        const int given = model.columnWidth(c);
+        const int w = ini.readInteger(section, gridColumnKey(gridName, c), given > 0 ? given : 40);
         if (w > 0) {
             model.setColumnHidden(c, false);
             model.setColumnWidth(c, w);
@@ -240,6 +243,10 @@ ExportResult exportXlsx(DbCursor &rows, const QList<ExportColumn> &columns, cons
         r.error = xlsxError(closed);
         return r;
     }
+    // The temporary file was made private; the export gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(partName.constData(), 0666 & ~mask);
     if (std::rename(partName.constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(partPath);
         r.error = QString::fromLocal8Bit(std::strerror(errno));

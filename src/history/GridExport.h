@@ -27,7 +27,8 @@ QString gridColumnKey(const QString &gridName, int column);
 // window name (the window shows "保存表格列宽异常！") or a grid without fields.
 bool GridColsWidthSave(IniFile &ini, const DbGridModel &model, const QString &windowName,
                        const QString &gridName = QStringLiteral("DBGrid1"));
-// Reads every column's key (default 40): above 0 the width, below 1 hidden.
+// Reads every column's key: above 0 the width, below 1 hidden. A missing key
+// keeps the width the window gave the column, 40 when it gave none.
 bool GridColsWidthLoad(const IniFile &ini, DbGridModel &model, const QString &windowName,
                        const QString &gridName = QStringLiteral("DBGrid1"));
 

@@ -41,6 +41,7 @@ void openAddressBook(Tfm_Main &frame, const QString &type, const QString &tabTex
         hooks.reloadDefaultDrawer = [&frame] { frame.services().reloadDefaultDrawer(); };
         hooks.billFormOpen = [&frame] { return frame.openChildCount() > 0; };
         hooks.closeBillForms = [&frame] { frame.closeAllBillForms(); };
+        addGridServices(hooks, frame.services());
         window = new Tfm_PersonManage(frame.services().db(), &frame.services().config(), hooks, type,
                                       tabText, &frame);
         frame.keepToolWindow(name, window);

@@ -8,6 +8,11 @@
 #include "app/ui/MainMDI.h"
 #include "app/ui/WindowRegistry.h"
 #include "bills/ui/CheckForm.h"
+#include "app/IniFile.h"
+#include "history/GridExport.h"
+#include "history/ui/DbGrid.h"
+#include "history/ui/ExportWindow.h"
+#include "history/ui/GridConfig.h"
 #include "history/ui/HistoryWindow.h"
 #include "refdata/DAOPerson.h"
 #include "refdata/ui/DMConfig.h"
@@ -105,4 +110,22 @@ void registerHistoryWindows()
     WindowRegistry::registerCommand(DueReminderHook::kDueListCommand, [](Tfm_Main &f) {
         openHistoryWindow(f, acceptanceDraftHistory(), true);
     });
+}
+
+void addGridServices(PersonWindowHooks &hooks, AppServices &services)
+{
+    hooks.exportGrid = [&services](DbGrid *grid, const QString &title) {
+        ExportGrid2Excel(grid->window(), grid, title, services.runPath());
+    };
+    hooks.loadGridLayout = [&services](DbGrid *grid, const QString &formName) {
+        GridColsWidthLoad(services.config().userIni(), *grid->gridModel(), formName);
+        grid->applyColumnLayout();
+    };
+    hooks.saveGridLayout = [&services](DbGrid *grid, const QString &formName) {
+        if (!GridColsWidthSave(services.config().userIni(), *grid->gridModel(), formName))
+            alert(QStringLiteral("保存表格列宽异常！"), QStringLiteral("提示"));
+    };
+    hooks.configureColumns = [&services](DbGrid *grid, const QString &formName) {
+        GridColsConfigration(grid->window(), grid, services.config().userIni(), formName);
+    };
 }

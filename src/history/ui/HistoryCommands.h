@@ -6,8 +6,10 @@
 
 #include <QString>
 
+class AppServices;
 class Tfm_Main;
 struct HistoryKind;
+struct PersonWindowHooks;
 
 // Registers the history commands with the WindowRegistry (program start).
 void registerHistoryWindows();
@@ -26,3 +28,7 @@ bool canReopenStoredBill(const HistoryKind &kind);
 // common bill form provide BrowseOldCheck as a Q_INVOKABLE method. False when
 // the bill was not reopened.
 bool reopenStoredBill(Tfm_Main &frame, const HistoryKind &kind, const QString &templateName, qint64 billId);
+
+// Gives the address book the shared grid services (export, column widths,
+// column set-up).
+void addGridServices(PersonWindowHooks &hooks, AppServices &services);

@@ -593,6 +593,19 @@ void TfmSearch::afterRows()
 
 void TfmSearch::applyGridLayout()
 {
+    // Widths for columns the clerk never laid out: the title readable, dates,
+    // names and numbers wide enough for their usual text.
+    const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
+    for (const QString &field : m_model->fieldNames()) {
+        int w = fm.horizontalAdvance(field) + 16;
+        if (field.contains(QStringLiteral("日期")))
+            w = qMax(w, fm.horizontalAdvance(QStringLiteral("2026-12-31 23:59:59")) + 12);
+        else if (field.contains(QStringLiteral("全称")) || field.contains(QStringLiteral("单位")) || field.contains(QStringLiteral("名称")))
+            w = qMax(w, fm.horizontalAdvance(QStringLiteral("某某贸易有限公司")) + 12);
+        else if (field.contains(QStringLiteral("编号")) || field.contains(QStringLiteral("单号")) || field.contains(QStringLiteral("账号")))
+            w = qMax(w, fm.horizontalAdvance(QStringLiteral("10200052213456789")) + 12);
+        m_model->setDefaultColumnWidth(field, qMax(40, w));
+    }
     GridColsWidthLoad(m_config.userIni(), *m_model, objectName());
     m_grid->applyColumnLayout();
 }
