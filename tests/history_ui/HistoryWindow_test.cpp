@@ -11,7 +11,9 @@
 #include "db/Database.h"
 #include "history/HistoryKinds.h"
 #include "history/ui/DbGrid.h"
+#include "history/ui/ExportWindow.h"
 #include "history/ui/GridConfig.h"
+#include "app/Desktop.h"
 #include "history/ui/HistoryWindow.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
@@ -19,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -152,6 +155,39 @@ TEST_F(HistoryWindowTest, DeleteListedTakesEveryRowNotOnlyTheOnesOnScreen)
     w->deleteListed();
     EXPECT_EQ(prompts.lastMessage(), "650条记录删除成功！");
     EXPECT_EQ(db().scalarText("select count(*) from DataZPTable"), "50");
+}
+
+TEST_F(HistoryWindowTest, ExportWritesEveryListedRowWithTheVisibleColumns)
+{
+    {
+        DbTransaction tx(db());
+        for (int i = 0; i < 700; ++i)
+            addCheque(QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), i % 2 ? "甲,乙" : "丙", "1");
+        tx.commit();
+    }
+    QList<QUrl> opened;
+    const auto previous = Desktop::setOpener([&opened](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    auto w = open(chequeHistory());
+    ASSERT_LT(w->model()->rowCount(), 700);
+    w->model()->setColumnHidden("备注", true);
+    TfrmExportExcel exporter(w->grid(), "支票历史开票2026-01-05", run.runPath());
+    EXPECT_EQ(exporter.windowTitle(), "Veltra软件-导出-支票历史开票2026-01-05");
+    EXPECT_EQ(exporter.findChild<QLabel *>("lbALL")->text(), "700");
+    prompts.values = {run.path("Data/list")};
+    exporter.start();
+    Desktop::setOpener(previous);
+    ASSERT_EQ(exporter.lastFile(), run.path("Data/list.csv"));
+    EXPECT_TRUE(prompts.messages().join("|").contains("导出成功!本次共导出 700 条记录！"));
+    ASSERT_EQ(opened.size(), 1);
+    QFile f(exporter.lastFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 702); // header, 700 rows, the empty end
+    EXPECT_FALSE(lines.first().contains("\"\xB1\xB8\xD7\xA2\"")) << "hidden 备注 not written";
+    EXPECT_TRUE(lines.at(2).contains("\"\xBC\xD7,\xD2\xD2\"")) << "甲,乙 quoted in GB18030";
 }
 
 TEST_F(HistoryWindowTest, GuardedDeletesAskTheCodeFromTheSettings)

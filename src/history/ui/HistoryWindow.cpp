@@ -110,6 +110,7 @@ void TfmSearch::buildForm()
     top->addWidget(ATreeView1);
 
     GroupBox1 = named(new QGroupBox(QStringLiteral("查询条件"), this), QStringLiteral("GroupBox1"));
+    GroupBox1->installEventFilter(this); // a click on the frame moves to "查 询"
     auto *g = new QGridLayout(GroupBox1);
     g->setContentsMargins(6, 4, 6, 4);
     g->setVerticalSpacing(3);
@@ -1027,6 +1028,8 @@ void TfmSearch::pickInto(const HistoryTextFilter &filter, QLineEdit *edit)
 
 bool TfmSearch::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == GroupBox1 && event->type() == QEvent::MouseButtonPress)
+        btQur->setFocus();
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return) {
         if (watched == filterSKR || (watched == filterOutBankAcct && !m_kind.payer.pickAccount)) {
             resolveQuickCode(static_cast<QLineEdit *>(watched));
