@@ -76,7 +76,6 @@ TfmSearch::TfmSearch(const HistoryKind &kind, DbConnection &db, ConfigStore &con
     m_model = model;
     m_model->setTable(kind.table(), HistoryColumn::Key);
     m_model->setFetchBatch(kFetchBatch);
-    connect(m_model, &DbGridModel::dbError, this, [](const QString &) {});
     if (kind.draftExtras) {
         bool ok = false;
         const int days = m_config.getDMValueByName(ReminderSetting::Days, 0).toInt(&ok);
@@ -598,13 +597,15 @@ void TfmSearch::applyGridLayout()
     // names and numbers wide enough for their usual text.
     const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
     for (const QString &field : m_model->fieldNames()) {
-        int w = fm.horizontalAdvance(field) + 16;
+        int w = qMax(fm.horizontalAdvance(field) + 16, fm.horizontalAdvance(QStringLiteral("工商银行")) + 12);
         if (field.contains(QStringLiteral("日期")))
             w = qMax(w, fm.horizontalAdvance(QStringLiteral("2026-12-31 23:59:59")) + 12);
         else if (field.contains(QStringLiteral("全称")) || field.contains(QStringLiteral("单位")) || field.contains(QStringLiteral("名称")))
             w = qMax(w, fm.horizontalAdvance(QStringLiteral("某某贸易有限公司")) + 12);
         else if (field.contains(QStringLiteral("编号")) || field.contains(QStringLiteral("单号")) || field.contains(QStringLiteral("账号")))
-            w = qMax(w, fm.horizontalAdvance(QStringLiteral("10200052213456789")) + 12);
+            w = qMax(w, fm.horizontalAdvance(QStringLiteral("10200052213456789012")) + 12);
+        else if (field == m_kind.amountColumn)
+            w = qMax(w, fm.horizontalAdvance(QStringLiteral("1234567.89")) + 12);
         m_model->setDefaultColumnWidth(field, qMax(40, w));
     }
     GridColsWidthLoad(m_config.userIni(), *m_model, objectName());
