@@ -53,6 +53,19 @@ TEST_F(HistoryHandOver, AsksBeforeClosingOtherBillsAndOpensThroughBrowseOldCheck
     EXPECT_EQ(frame->billForm(WindowRegistry::kJZD), nullptr);
 }
 
+TEST_F(HistoryHandOver, EveryHistoryAndTheDueListAreFrameCommands)
+{
+    makeFrame();
+    EXPECT_FALSE(frame->menuItem(QStringLiteral("mCDHPSearch"))->isEnabled());
+    registerHistoryWindows();
+    EXPECT_TRUE(frame->menuItem(QStringLiteral("mCDHPSearch"))->isEnabled());
+    EXPECT_TRUE(frame->menuItem(QStringLiteral("mKDDSearch"))->isEnabled());
+    for (const HistoryKind *kind : historyKinds())
+        EXPECT_TRUE(frame->hasCommand(kind->command())) << qPrintable(kind->command());
+    // The due-date reminder's "Yes" runs this one.
+    EXPECT_TRUE(frame->hasCommand(QStringLiteral("mCDHPDueSoon")));
+}
+
 } // namespace
 
 #include "HistoryHandOver_test.moc"
