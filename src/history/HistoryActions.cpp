@@ -194,6 +194,15 @@ int HistoryActions::addToBatch(const QVariantList &keys, const QString &group)
     return added;
 }
 
+int HistoryActions::addListedToBatch(const QString &selectSql, const SqlParams &params, const QString &group)
+{
+    SqlParams all = params;
+    all.append({QStringLiteral("batchGroup"), group});
+    return m_db.exec(QStringLiteral("insert into MultiPrintCDHP (") + kBatchColumns + QStringLiteral(",批打分组) select ")
+                         + kBatchColumns + QStringLiteral(",:batchGroup from (") + selectSql + QStringLiteral(")"),
+                     all);
+}
+
 int HistoryActions::deleteListed(const QString &selectSql, const SqlParams &params)
 {
     return m_db.exec(QStringLiteral("delete from ") + m_kind.table() + QStringLiteral(" where 流水号 in (select 流水号 from (")

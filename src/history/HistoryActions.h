@@ -74,6 +74,9 @@ public:
     // Copies the drafts into MultiPrintCDHP under the batch group, in the
     // order given; returns the rows actually inserted.
     int addToBatch(const QVariantList &keys, const QString &group);
+    // Copies every row the select lists, in its order; returns the rows inserted.
+    // Raises DbError.
+    int addListedToBatch(const QString &selectSql, const SqlParams &params, const QString &group);
 
     // Deletes every row the select lists (any select of the table, also the
     // due lists); the number deleted. Raises DbError.

@@ -120,6 +120,13 @@ TEST_F(Actions, BatchCopyCountsOnlyTheRowsInserted)
     EXPECT_EQ(draft.addToBatch({2, 99, 1}, "组'1"), 2);
     EXPECT_EQ(column("select 票据编号 from MultiPrintCDHP order by ID"), QStringList({"N2", "N1"}));
     EXPECT_EQ(db.scalarText("select distinct 批打分组 from MultiPrintCDHP"), "组'1");
+
+    // Every listed row, in the list's order.
+    db.exec("delete from MultiPrintCDHP");
+    HistorySearch search(acceptanceDraftHistory(), db);
+    const HistorySelect s = search.build({});
+    EXPECT_EQ(draft.addListedToBatch(s.sql, s.params, "组2"), 2);
+    EXPECT_EQ(column("select 票据编号 from MultiPrintCDHP order by ID"), QStringList({"N2", "N1"}));
 }
 
 TEST_F(Actions, DeleteListedTakesEveryListedRowAndNoOther)

@@ -945,11 +945,11 @@ void TfmSearch::addSelectedToBatch()
 
 void TfmSearch::addAllToBatch()
 {
-    m_model->fetchAll();
-    m_grid->selectAllRows();
-    const QVariantList keys = pickedKeys();
-    const int added = m_actions.addToBatch(keys, m_batchGroup);
-    if (added < keys.size()) {
+    // Every listed row, also the ones the grid has not read yet, in list order.
+    int added = 0;
+    try {
+        added = m_actions.addListedToBatch(m_listSql, m_listParams, m_batchGroup);
+    } catch (const DbError &) {
         alert(QStringLiteral("添加出现异常中断,已经成功添加") + QString::number(added) + QStringLiteral("个批打记录！"), kHint);
         return;
     }
