@@ -19,7 +19,7 @@
 set(SLIP_LAYERS base db templates print bills services)
 
 set(SLIP_LAYER_base
-  text/Functions text/Prompt text/Registry
+  text/Functions text/Prompt text/Registry text/TextCodec
   app/IniFile app/RunPath app/FontMap app/Desktop app/ShellTexts app/PrinterChoice
   bills/BillKind bills/KindSlips bills/AmountRender bills/DueDate bills/PrinterDevice bills/PdfTextLayer bills/ItemNames)
 set(SLIP_LAYER_db
@@ -36,4 +36,5 @@ set(SLIP_LAYER_bills
 set(SLIP_LAYER_services
   app/AppServices app/Reminder app/UserAccounts app/Maintenance refdata/DAOPerson refdata/DMServices history/DbGridModel
   history/HistoryKinds history/HistorySearch history/HistoryActions history/GridExport history/HistoryGridModel
+  batch/SheetReader
   printer/PrintCommand)

@@ -1,51 +1,19 @@
 #include "app/IniFile.h"
 
+#include "text/TextCodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <iconv.h>
 
 namespace {
 
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// GB18030 through glibc's iconv; a byte sequence it cannot convert becomes
-// U+FFFD so that one bad byte does not lose the rest of the file.
-QString fromGb18030(const QByteArray &bytes)
-{
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return QString::fromLatin1(bytes);
-
-    QByteArray out;
-    out.reserve(bytes.size() * 2);
-    char buffer[4096];
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    while (inLeft > 0) {
-        char *dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-        out.append(buffer, int(dst - buffer));
-        if (rc == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // EILSEQ or a truncated sequence at the end: replace one byte, go on.
-            out.append("\xEF\xBF\xBD");
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
-    return QString::fromUtf8(out);
 }
 
 // A value must stay on its one line.
@@ -156,7 +124,7 @@ QString IniFile::decodeText(const QByteArray &bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return fromGb18030(bytes);
+    return TextCodec::fromGb18030(bytes);
 }
 
 void IniFile::reload()

@@ -1,13 +1,13 @@
 #include "app/UserAccounts.h"
 
 #include "db/Database.h"
+#include "text/TextCodec.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <iconv.h>
 
 namespace {
 
@@ -30,21 +30,9 @@ QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iteration
 // Earlier releases hashed the password's bytes in the Chinese system code page.
 QByteArray toGb18030(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    iconv_t cd = iconv_open("GB18030", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return utf8;
-    QByteArray out(utf8.size() * 4 + 4, '\0');
-    char *in = const_cast<char *>(utf8.constData());
-    size_t inLeft = size_t(utf8.size());
-    char *dst = out.data();
-    size_t dstLeft = size_t(out.size());
-    const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    if (rc == size_t(-1))
-        return utf8;
-    out.truncate(int(dst - out.data()));
-    return out;
+    bool ok = false;
+    const QByteArray bytes = TextCodec::toGb18030(text, &ok);
+    return ok ? bytes : text.toUtf8();
 }
 
 QByteArray md5Hex(const QByteArray &bytes)

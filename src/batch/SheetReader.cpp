@@ -1,0 +1,728 @@
+#include "batch/SheetReader.h"
+
+#include "text/TextCodec.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <zlib.h>
+
+#include <freexl.h>
+
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xls_xml.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/document.hpp>
+#include <orcus/spreadsheet/factory.hpp>
+#include <orcus/spreadsheet/sheet.hpp>
+#include <orcus/spreadsheet/styles.hpp>
+
+#include <ixion/address.hpp>
+#include <ixion/cell_access.hpp>
+#include <ixion/formula_result.hpp>
+#include <ixion/model_context.hpp>
+
+#include <cmath>
+#include <exception>
+
+namespace SheetReader {
+
+namespace {
+
+QByteArray head(const QString &path, int n)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.read(n);
+}
+
+// ---- Numbers and dates ----------------------------------------------------------------
+
+// Number format ids an Office Open workbook uses for dates and times without
+// writing their codes (the Chinese ones included).
+bool isBuiltInDateFormat(size_t id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+struct DateKind {
+    bool date = false;
+    bool time = false;
+};
+
+// Reads a format code like "yyyy-mm-dd hh:mm" (quoted text and [..] parts skipped).
+DateKind dateKindOfCode(const QString &code)
+{
+    DateKind k;
+    bool quoted = false;
+    bool bracket = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i).toLower();
+        if (c == u'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == u'\\') {
+            ++i;
+            continue;
+        }
+        if (c == u'[') {
+            bracket = true;
+            continue;
+        }
+        if (c == u']') {
+            bracket = false;
+            continue;
+        }
+        if (bracket)
+            continue;
+        if (c == u'y' || c == u'd')
+            k.date = true;
+        else if (c == u'h' || c == u's')
+            k.time = true;
+        else if (c == u'm' && !k.time)
+            k.date = true; // months unless they follow hours
+    }
+    return k;
+}
+
+// Whether a cell's number format shows a date or a time. An Office Open
+// workbook names the format by its id (built-in ids have no code, custom ones
+// are in the style sheet under their id); an XML 2003 workbook by its
+// position among the formats.
+DateKind dateKindOf(const orcus::spreadsheet::styles &styles, size_t number_format, Format format)
+{
+    auto codeKind = [](const orcus::spreadsheet::number_format_t *nf) {
+        return nf && !nf->format_string.empty()
+                   ? dateKindOfCode(QString::fromUtf8(nf->format_string.data(), qsizetype(nf->format_string.size())))
+                   : DateKind{};
+    };
+    if (format == Format::XmlSpreadsheet)
+        return number_format < styles.get_number_format_count() ? codeKind(styles.get_number_format(number_format))
+                                                                : DateKind{};
+    if (isBuiltInDateFormat(number_format)) {
+        const size_t id = number_format;
+        const bool timeOnly = (id >= 18 && id <= 21) || (id >= 45 && id <= 47);
+        return DateKind{!timeOnly, (id >= 18 && id <= 22) || (id >= 45 && id <= 47)};
+    }
+    for (size_t i = 0; i < styles.get_number_format_count(); ++i) {
+        const auto *nf = styles.get_number_format(i);
+        if (nf && nf->identifier == number_format)
+            return codeKind(nf);
+    }
+    return DateKind{};
+}
+
+QString dateText(int y, int m, int d, int hh, int mm, double ss, bool withTime)
+{
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return QString();
+    QString s = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (withTime) {
+        const int secs = int(std::lround(ss));
+        s += QStringLiteral(" %1:%2:%3")
+                 .arg(hh, 2, 10, QLatin1Char('0'))
+                 .arg(mm, 2, 10, QLatin1Char('0'))
+                 .arg(qMin(secs, 59), 2, 10, QLatin1Char('0'));
+    }
+    return s;
+}
+
+// ---- Office Open / OpenDocument / XML 2003 through orcus ------------------------------
+
+Result readOrcus(const QString &path, Format format, int maxRows)
+{
+    Result r;
+    r.sheet.format = format;
+    try {
+        orcus::spreadsheet::document doc{orcus::spreadsheet::range_size_t{1048576, 16384}};
+        orcus::spreadsheet::import_factory factory(doc);
+        const std::string file = QFile::encodeName(path).toStdString();
+        switch (format) {
+        case Format::Xlsx: {
+            orcus::orcus_xlsx filter(&factory);
+            filter.read_file(file);
+            break;
+        }
+        case Format::Ods: {
+            orcus::orcus_ods filter(&factory);
+            filter.read_file(file);
+            break;
+        }
+        default: {
+            orcus::orcus_xls_xml filter(&factory);
+            filter.read_file(file);
+            break;
+        }
+        }
+        if (doc.get_sheet_count() == 0) {
+            r.error = QStringLiteral("文件里没有工作表");
+            return r;
+        }
+        const orcus::spreadsheet::sheet *sheet = doc.get_sheet(0);
+        r.sheet.sheetName = QString::fromUtf8(doc.get_sheet_name(0).data(), qsizetype(doc.get_sheet_name(0).size()));
+        const ixion::abs_range_t range = sheet->get_data_range();
+        if (!range.valid())
+            return r.ok = true, r;
+        const ixion::model_context &cxt = doc.get_model_context();
+        const orcus::spreadsheet::styles &styles = doc.get_styles();
+        const int lastRow = range.last.row;
+        const int lastCol = range.last.column;
+        for (int row = 0; row <= lastRow; ++row) {
+            if (maxRows > 0 && r.sheet.rows.size() >= maxRows)
+                break;
+            QStringList cells;
+            for (int col = 0; col <= lastCol; ++col) {
+                QString text;
+                const ixion::abs_address_t addr(0, row, col);
+                ixion::cell_access cell = cxt.get_cell_access(addr);
+                try {
+                    switch (cell.get_value_type()) {
+                    case ixion::cell_value_t::string: {
+                        const std::string_view v = cell.get_string_value();
+                        text = QString::fromUtf8(v.data(), qsizetype(v.size()));
+                        break;
+                    }
+                    case ixion::cell_value_t::numeric: {
+                        const double v = cell.get_numeric_value();
+                        DateKind kind;
+                        if (const auto *cf = styles.get_cell_format(sheet->get_cell_format(row, col)))
+                            kind = dateKindOf(styles, cf->number_format, format);
+                        if (kind.date) {
+                            const orcus::date_time_t dt = sheet->get_date_time(row, col);
+                            const bool withTime = kind.time || std::fmod(v, 1.0) != 0.0;
+                            text = dateText(dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second, withTime);
+                        }
+                        if (text.isEmpty())
+                            text = numberText(v);
+                        break;
+                    }
+                    case ixion::cell_value_t::boolean:
+                        text = cell.get_boolean_value() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                        break;
+                    default:
+                        break;
+                    }
+                } catch (const std::exception &) {
+                    // A formula without a stored result reads as empty.
+                    text.clear();
+                }
+                cells << text;
+            }
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+            r.sheet.rows << cells;
+        }
+        while (!r.sheet.rows.isEmpty() && r.sheet.rows.last().isEmpty())
+            r.sheet.rows.removeLast();
+        r.ok = true;
+    } catch (const std::exception &e) {
+        r.sheet.rows.clear();
+        r.error = QStringLiteral("文件已损坏或不是表格文件（") + QString::fromUtf8(e.what()) + u'）';
+    }
+    return r;
+}
+
+// ---- BIFF through FreeXL --------------------------------------------------------------
+
+Result readXls(const QString &path, int maxRows)
+{
+    Result r;
+    r.sheet.format = Format::Xls;
+    const void *handle = nullptr;
+    const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
+    struct Closer {
+        const void *h;
+        ~Closer()
+        {
+            if (h)
+                freexl_close(h);
+        }
+    } closer{handle};
+    if (rc != FREEXL_OK) {
+        r.error = QStringLiteral("文件已损坏或不是Excel 97-2003工作簿（错误码%1）").arg(rc);
+        return r;
+    }
+    unsigned int sheets = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
+        r.error = QStringLiteral("文件里没有工作表");
+        return r;
+    }
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK) {
+        r.error = QStringLiteral("无法读取第一个工作表");
+        return r;
+    }
+    const char *name = nullptr;
+    if (freexl_get_worksheet_name(handle, 0, &name) == FREEXL_OK && name)
+        r.sheet.sheetName = QString::fromUtf8(name);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
+        r.error = QStringLiteral("无法读取工作表的大小");
+        return r;
+    }
+    for (unsigned int row = 0; row < rows; ++row) {
+        if (maxRows > 0 && r.sheet.rows.size() >= maxRows)
+            break;
+        QStringList cells;
+        for (unsigned short col = 0; col < cols; ++col) {
+            FreeXL_CellValue v;
+            QString text;
+            if (freexl_get_cell_value(handle, row, col, &v) == FREEXL_OK) {
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    text = QString::number(v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    text = numberText(v.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    text = v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
+                    break;
+                default:
+                    break;
+                }
+            }
+            cells << text;
+        }
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        r.sheet.rows << cells;
+    }
+    while (!r.sheet.rows.isEmpty() && r.sheet.rows.last().isEmpty())
+        r.sheet.rows.removeLast();
+    r.ok = true;
+    return r;
+}
+
+
+// ---- OpenDocument: content.xml read straight from the zip -----------------------------
+
+quint32 le32(const uchar *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
+quint16 le16(const uchar *p) { return quint16(p[0] | p[1] << 8); }
+
+constexpr qint64 kMaxEntryBytes = 256ll * 1024 * 1024;
+
+// One entry of a zip file, inflated; false with why on a damaged file.
+bool zipEntry(const QString &path, const QByteArray &name, QByteArray &out, QString &why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = f.errorString();
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    const auto *d = reinterpret_cast<const uchar *>(all.constData());
+    const qint64 n = all.size();
+    // The end record sits in the last 64 KiB.
+    qint64 end = -1;
+    for (qint64 i = n - 22; i >= 0 && i >= n - 22 - 65535; --i)
+        if (le32(d + i) == 0x06054b50) {
+            end = i;
+            break;
+        }
+    if (end < 0) {
+        why = QStringLiteral("zip目录缺失");
+        return false;
+    }
+    const quint16 count = le16(d + end + 10);
+    qint64 pos = le32(d + end + 16);
+    for (int e = 0; e < count; ++e) {
+        if (pos < 0 || pos + 46 > n || le32(d + pos) != 0x02014b50) {
+            why = QStringLiteral("zip目录损坏");
+            return false;
+        }
+        const quint16 method = le16(d + pos + 10);
+        const quint32 packed = le32(d + pos + 20);
+        const quint32 size = le32(d + pos + 24);
+        const quint16 nameLen = le16(d + pos + 28);
+        const quint16 extraLen = le16(d + pos + 30);
+        const quint16 commentLen = le16(d + pos + 32);
+        const quint32 local = le32(d + pos + 42);
+        if (pos + 46 + nameLen > n) {
+            why = QStringLiteral("zip目录损坏");
+            return false;
+        }
+        const QByteArray entry(reinterpret_cast<const char *>(d + pos + 46), nameLen);
+        pos += 46 + nameLen + extraLen + commentLen;
+        if (entry != name)
+            continue;
+        if (qint64(local) + 30 > n || le32(d + local) != 0x04034b50) {
+            why = QStringLiteral("zip数据损坏");
+            return false;
+        }
+        const qint64 start = qint64(local) + 30 + le16(d + local + 26) + le16(d + local + 28);
+        if (start + qint64(packed) > n || qint64(size) > kMaxEntryBytes) {
+            why = QStringLiteral("zip数据损坏");
+            return false;
+        }
+        if (method == 0) {
+            out = all.mid(start, packed);
+            return true;
+        }
+        if (method != 8) {
+            why = QStringLiteral("不支持的压缩方式");
+            return false;
+        }
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+            why = QStringLiteral("无法解压");
+            return false;
+        }
+        out.resize(qsizetype(size));
+        z.next_in = const_cast<Bytef *>(d + start);
+        z.avail_in = packed;
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = size;
+        const int rc = inflate(&z, Z_FINISH);
+        const uLong produced = z.total_out;
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END || produced != size) {
+            why = QStringLiteral("zip数据损坏");
+            out.clear();
+            return false;
+        }
+        return true;
+    }
+    why = QStringLiteral("缺少") + QString::fromLatin1(name);
+    return false;
+}
+
+// The text of a <text:p> (spaces, tabs, line breaks and spans included).
+QString odfParagraph(QXmlStreamReader &x)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const auto n = x.name();
+            if (n == QLatin1String("s"))
+                text += QString(qBound(1, x.attributes().value(QLatin1String("text:c")).toInt(), 1000), u' ');
+            else if (n == QLatin1String("tab"))
+                text += u'\t';
+            else if (n == QLatin1String("line-break"))
+                text += u'\n';
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            text += x.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString odfCellText(QXmlStreamReader &x)
+{
+    const QXmlStreamAttributes a = x.attributes();
+    const QStringView type = a.value(QLatin1String("office:value-type"));
+    QString paragraphs;
+    bool first = true;
+    // Read the cell's children whatever its type (the shown text as a fall-back).
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::EndElement && (x.name() == QLatin1String("table-cell")
+                                                  || x.name() == QLatin1String("covered-table-cell")))
+            break;
+        if (t == QXmlStreamReader::StartElement && x.name() == QLatin1String("p")) {
+            if (!first)
+                paragraphs += u'\n';
+            paragraphs += odfParagraph(x);
+            first = false;
+        }
+    }
+    if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
+        bool ok = false;
+        const double v = a.value(QLatin1String("office:value")).toDouble(&ok);
+        if (ok)
+            return numberText(v);
+    } else if (type == QLatin1String("date")) {
+        const QString v = a.value(QLatin1String("office:date-value")).toString();
+        const QDateTime dt = QDateTime::fromString(v.left(19), Qt::ISODate);
+        const QDate date = QDate::fromString(v.left(10), Qt::ISODate);
+        if (date.isValid()) {
+            if (v.size() > 10 && dt.isValid() && dt.time() != QTime(0, 0))
+                return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            return date.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+    } else if (type == QLatin1String("time")) {
+        // PT12H30M00S
+        static const QRegularExpression re(QStringLiteral("^PT(\\d+)H(\\d+)M(\\d+)"));
+        const auto m = re.match(a.value(QLatin1String("office:time-value")));
+        if (m.hasMatch())
+            return QStringLiteral("%1:%2:%3")
+                .arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'))
+                .arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0'))
+                .arg(m.captured(3).toInt(), 2, 10, QLatin1Char('0'));
+    } else if (type == QLatin1String("boolean")) {
+        return a.value(QLatin1String("office:boolean-value")) == QLatin1String("true") ? QStringLiteral("TRUE")
+                                                                                       : QStringLiteral("FALSE");
+    }
+    return paragraphs;
+}
+
+Result readOds(const QString &path, int maxRows)
+{
+    Result r;
+    r.sheet.format = Format::Ods;
+    QByteArray content;
+    QString why;
+    if (!zipEntry(path, "content.xml", content, why)) {
+        r.error = QStringLiteral("文件已损坏或不是表格文件（") + why + u'）';
+        return r;
+    }
+    constexpr int kMaxColumns = 16384;
+    constexpr int kMaxRows = 1048576;
+    QXmlStreamReader x(content);
+    bool inTable = false;
+    int pendingEmptyRows = 0;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("table") && inTable)
+            break;
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == QLatin1String("table") && !inTable) {
+            inTable = true;
+            r.sheet.sheetName = x.attributes().value(QLatin1String("table:name")).toString();
+            continue;
+        }
+        if (!inTable || x.name() != QLatin1String("table-row"))
+            continue;
+        const int rowRepeat =
+            qBound(1, x.attributes().value(QLatin1String("table:number-rows-repeated")).toInt(), kMaxRows);
+        QStringList cells;
+        int pendingEmpty = 0;
+        while (!x.atEnd()) {
+            const auto c = x.readNext();
+            if (c == QXmlStreamReader::EndElement && x.name() == QLatin1String("table-row"))
+                break;
+            if (c != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() != QLatin1String("table-cell") && x.name() != QLatin1String("covered-table-cell"))
+                continue;
+            const int repeat = qBound(
+                1, x.attributes().value(QLatin1String("table:number-columns-repeated")).toInt(), kMaxColumns);
+            const QString text = odfCellText(x);
+            if (text.isEmpty()) {
+                pendingEmpty = qMin(pendingEmpty + repeat, kMaxColumns);
+                continue;
+            }
+            for (int i = 0; i < pendingEmpty && cells.size() < kMaxColumns; ++i)
+                cells << QString();
+            pendingEmpty = 0;
+            for (int i = 0; i < repeat && cells.size() < kMaxColumns; ++i)
+                cells << text;
+        }
+        if (cells.isEmpty()) {
+            pendingEmptyRows = qMin(pendingEmptyRows + rowRepeat, kMaxRows);
+            continue;
+        }
+        for (int i = 0; i < pendingEmptyRows && (maxRows <= 0 || r.sheet.rows.size() < maxRows); ++i)
+            r.sheet.rows << QStringList();
+        pendingEmptyRows = 0;
+        for (int i = 0; i < rowRepeat && (maxRows <= 0 || r.sheet.rows.size() < maxRows); ++i)
+            r.sheet.rows << cells;
+        if (maxRows > 0 && r.sheet.rows.size() >= maxRows)
+            break;
+    }
+    if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+        r.sheet.rows.clear();
+        r.error = QStringLiteral("文件已损坏（") + x.errorString() + u'）';
+        return r;
+    }
+    if (!inTable) {
+        r.error = QStringLiteral("文件里没有工作表");
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+// ---- Public ----------------------------------------------------------------------------
+
+QString numberText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    QString s = QString::number(value, 'g', 15);
+    if (s.contains(u'e') || s.contains(u'E')) {
+        const double rounded = s.toDouble();
+        if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e21)
+            s = QString::number(rounded, 'f', 0);
+    }
+    return s;
+}
+
+QString decodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return decoder(bytes.mid(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return TextCodec::fromGb18030(bytes);
+}
+
+QList<QStringList> parseCsv(const QByteArray &bytes, int maxRows)
+{
+    const QString text = decodeText(bytes);
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    bool fieldStarted = false;
+    auto endField = [&] {
+        row << field;
+        field.clear();
+        fieldStarted = false;
+    };
+    auto endRow = [&] {
+        endField();
+        if (!(row.size() == 1 && row.first().isEmpty()))
+            rows << row;
+        else
+            rows << QStringList();
+        row.clear();
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (maxRows > 0 && rows.size() >= maxRows)
+            break;
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && text.at(i + 1) == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == u'"' && !fieldStarted && field.isEmpty()) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == u',') {
+            endField();
+        } else if (c == u'\r') {
+            if (i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            endRow();
+        } else if (c == u'\n') {
+            endRow();
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if ((!field.isEmpty() || !row.isEmpty() || fieldStarted) && !(maxRows > 0 && rows.size() >= maxRows))
+        endRow();
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+Format detect(const QString &path)
+{
+    const QByteArray h = head(path, 4096);
+    if (h.isEmpty())
+        return Format::Unknown;
+    if (h.startsWith("PK\x03\x04")) {
+        // The first zip entry of an OpenDocument file is "mimetype" with its
+        // type as stored text; an Office Open file has none.
+        if (h.contains("application/vnd.oasis.opendocument.spreadsheet"))
+            return Format::Ods;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray all = f.read(1 << 20);
+            if (all.contains("mimetypeapplication/vnd.oasis.opendocument"))
+                return Format::Ods;
+        }
+        return Format::Xlsx;
+    }
+    if (h.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return Format::Xls;
+    QByteArray start = h;
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
+    const QByteArray trimmed = start.trimmed();
+    if (trimmed.startsWith("<?xml") && h.contains("urn:schemas-microsoft-com:office:spreadsheet"))
+        return Format::XmlSpreadsheet;
+    return Format::Csv;
+}
+
+Result read(const QString &path, int maxRows)
+{
+    Result r;
+    const QFileInfo info(path);
+    if (info.suffix().compare(QLatin1String("xlw"), Qt::CaseInsensitive) == 0) {
+        r.error = QStringLiteral("不支持Excel工作区文件(.xlw)，请打开后另存为.xlsx或.xls再导入");
+        return r;
+    }
+    if (!info.isFile()) {
+        r.error = QStringLiteral("找不到文件") + path;
+        return r;
+    }
+    switch (const Format f = detect(path)) {
+    case Format::Ods:
+        return readOds(path, maxRows);
+    case Format::Xlsx:
+    case Format::XmlSpreadsheet:
+        return readOrcus(path, f, maxRows);
+    case Format::Xls:
+        return readXls(path, maxRows);
+    case Format::Csv: {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            r.error = file.errorString();
+            return r;
+        }
+        const QByteArray bytes = file.readAll();
+        if (bytes.contains('\0') && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
+            r.error = QStringLiteral("文件不是表格文件");
+            return r;
+        }
+        r.sheet.format = Format::Csv;
+        r.sheet.rows = parseCsv(bytes, maxRows);
+        r.ok = true;
+        return r;
+    }
+    case Format::Unknown:
+        break;
+    }
+    r.error = QStringLiteral("文件是空的");
+    return r;
+}
+
+} // namespace SheetReader

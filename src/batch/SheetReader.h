@@ -1,0 +1,59 @@
+#pragma once
+
+// Reads the first worksheet of a spreadsheet file into rows of cell texts,
+// without any spreadsheet program. The format is told by the file's content,
+// not its name:
+//   - zip with an Office Open workbook (.xlsx) or an OpenDocument one (.ods):
+//     through the spreadsheet model of liborcus;
+//   - OLE2 compound file (.xls BIFF5/8, also .et): through FreeXL;
+//   - XML Spreadsheet 2003 (often saved as .xls): through liborcus;
+//   - anything else that reads as text: our own CSV parser (byte-order mark,
+//     else UTF-8 when valid, else GB18030), quoted fields with separators
+//     and line breaks.
+// A workspace (.xlw) is refused by name. A damaged file gives a message,
+// never a crash.
+//
+// Cell texts: whole numbers without ".0" or exponent; other numbers with 15
+// significant digits; text kept as typed (leading zeros of postcodes and
+// phones); dates as yyyy-MM-dd, with " hh:mm:ss" when they carry a time;
+// formulas as their stored result; booleans as TRUE/FALSE.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace SheetReader {
+
+enum class Format { Unknown, Xlsx, Ods, Xls, XmlSpreadsheet, Csv };
+
+struct Sheet {
+    Format format = Format::Unknown;
+    QString sheetName;
+    // Rows top to bottom, trailing empty rows dropped; each row as wide as its
+    // last non-empty cell.
+    QList<QStringList> rows;
+    int usedRows() const { return int(rows.size()); }
+};
+
+struct Result {
+    bool ok = false;
+    QString error; // why the file could not be read, for "EXCEL导入错误," + error
+    Sheet sheet;
+};
+
+// What the content says the file is (Unknown for an empty or unreadable file).
+Format detect(const QString &path);
+
+// Reads the first worksheet. maxRows > 0 stops after that many rows (the
+// caller's cap plus one, to tell that the file had more).
+Result read(const QString &path, int maxRows = 0);
+
+// The CSV parser on bytes (tests and the reader).
+QList<QStringList> parseCsv(const QByteArray &bytes, int maxRows = 0);
+// Bytes of a text file as text: BOM, else UTF-8 when valid, else GB18030.
+QString decodeText(const QByteArray &bytes);
+
+// A number as a cell shows it (the rules above).
+QString numberText(double value);
+
+} // namespace SheetReader
