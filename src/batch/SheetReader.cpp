@@ -139,7 +139,7 @@ QString dateText(int y, int m, int d, int hh, int mm, double ss, bool withTime)
 
 // ---- Office Open / OpenDocument / XML 2003 through orcus ------------------------------
 
-Result readOrcus(const QString &path, Format format, int maxRows)
+Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex)
 {
     Result r;
     r.sheet.format = format;
@@ -164,12 +164,16 @@ Result readOrcus(const QString &path, Format format, int maxRows)
             break;
         }
         }
-        if (doc.get_sheet_count() == 0) {
-            r.error = QStringLiteral("文件里没有工作表");
+        for (size_t i = 0; i < doc.get_sheet_count(); ++i) {
+            const std::string_view name = doc.get_sheet_name(orcus::spreadsheet::sheet_t(i));
+            r.sheet.sheetNames << QString::fromUtf8(name.data(), qsizetype(name.size()));
+        }
+        if (sheetIndex < 0 || sheetIndex >= r.sheet.sheetNames.size()) {
+            r.error = QStringLiteral("文件里没有这个工作表");
             return r;
         }
-        const orcus::spreadsheet::sheet *sheet = doc.get_sheet(0);
-        r.sheet.sheetName = QString::fromUtf8(doc.get_sheet_name(0).data(), qsizetype(doc.get_sheet_name(0).size()));
+        const orcus::spreadsheet::sheet *sheet = doc.get_sheet(orcus::spreadsheet::sheet_t(sheetIndex));
+        r.sheet.sheetName = r.sheet.sheetNames.at(sheetIndex);
         const ixion::abs_range_t range = sheet->get_data_range();
         if (!range.valid())
             return r.ok = true, r;
@@ -183,7 +187,7 @@ Result readOrcus(const QString &path, Format format, int maxRows)
             QStringList cells;
             for (int col = 0; col <= lastCol; ++col) {
                 QString text;
-                const ixion::abs_address_t addr(0, row, col);
+                const ixion::abs_address_t addr(sheetIndex, row, col);
                 ixion::cell_access cell = cxt.get_cell_access(addr);
                 try {
                     switch (cell.get_value_type()) {
@@ -234,7 +238,7 @@ Result readOrcus(const QString &path, Format format, int maxRows)
 
 // ---- BIFF through FreeXL --------------------------------------------------------------
 
-Result readXls(const QString &path, int maxRows)
+Result readXls(const QString &path, int maxRows, int sheetIndex)
 {
     Result r;
     r.sheet.format = Format::Xls;
@@ -257,13 +261,17 @@ Result readXls(const QString &path, int maxRows)
         r.error = QStringLiteral("文件里没有工作表");
         return r;
     }
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK) {
-        r.error = QStringLiteral("无法读取第一个工作表");
+    for (unsigned short i = 0; i < sheets; ++i) {
+        const char *name = nullptr;
+        r.sheet.sheetNames << (freexl_get_worksheet_name(handle, i, &name) == FREEXL_OK && name ? QString::fromUtf8(name)
+                                                                                                 : QString());
+    }
+    if (sheetIndex < 0 || sheetIndex >= int(sheets)
+        || freexl_select_active_worksheet(handle, static_cast<unsigned short>(sheetIndex)) != FREEXL_OK) {
+        r.error = QStringLiteral("无法读取这个工作表");
         return r;
     }
-    const char *name = nullptr;
-    if (freexl_get_worksheet_name(handle, 0, &name) == FREEXL_OK && name)
-        r.sheet.sheetName = QString::fromUtf8(name);
+    r.sheet.sheetName = r.sheet.sheetNames.at(sheetIndex);
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
@@ -481,7 +489,7 @@ QString odfCellText(QXmlStreamReader &x)
     return paragraphs;
 }
 
-Result readOds(const QString &path, int maxRows)
+Result readOds(const QString &path, int maxRows, int sheetIndex)
 {
     Result r;
     r.sheet.format = Format::Ods;
@@ -495,16 +503,26 @@ Result readOds(const QString &path, int maxRows)
     constexpr int kMaxRows = 1048576;
     QXmlStreamReader x(content);
     bool inTable = false;
+    bool read = false;
     int pendingEmptyRows = 0;
     while (!x.atEnd()) {
         const auto t = x.readNext();
-        if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("table") && inTable)
-            break;
+        if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("table") && inTable) {
+            inTable = false;
+            continue;
+        }
         if (t != QXmlStreamReader::StartElement)
             continue;
         if (x.name() == QLatin1String("table") && !inTable) {
-            inTable = true;
-            r.sheet.sheetName = x.attributes().value(QLatin1String("table:name")).toString();
+            r.sheet.sheetNames << x.attributes().value(QLatin1String("table:name")).toString();
+            // Only the chosen sheet is read; the others are only named.
+            if (r.sheet.sheetNames.size() - 1 == sheetIndex) {
+                inTable = true;
+                read = true;
+                r.sheet.sheetName = r.sheet.sheetNames.last();
+            } else {
+                x.skipCurrentElement();
+            }
             continue;
         }
         if (!inTable || x.name() != QLatin1String("table-row"))
@@ -551,8 +569,8 @@ Result readOds(const QString &path, int maxRows)
         r.error = QStringLiteral("文件已损坏（") + x.errorString() + u'）';
         return r;
     }
-    if (!inTable) {
-        r.error = QStringLiteral("文件里没有工作表");
+    if (!read) {
+        r.error = QStringLiteral("文件里没有这个工作表");
         return r;
     }
     r.ok = true;
@@ -576,24 +594,9 @@ QString numberText(double value)
     return s;
 }
 
-QString decodeText(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return decoder(bytes.mid(2));
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return TextCodec::fromGb18030(bytes);
-}
-
 QList<QStringList> parseCsv(const QByteArray &bytes, int maxRows)
 {
-    const QString text = decodeText(bytes);
+    const QString text = TextCodec::decodeText(bytes);
     QList<QStringList> rows;
     QStringList row;
     QString field;
@@ -682,7 +685,7 @@ Format detect(const QString &path)
     return Format::Csv;
 }
 
-Result read(const QString &path, int maxRows)
+Result read(const QString &path, int maxRows, int sheetIndex)
 {
     Result r;
     const QFileInfo info(path);
@@ -696,12 +699,12 @@ Result read(const QString &path, int maxRows)
     }
     switch (const Format f = detect(path)) {
     case Format::Ods:
-        return readOds(path, maxRows);
+        return readOds(path, maxRows, sheetIndex);
     case Format::Xlsx:
     case Format::XmlSpreadsheet:
-        return readOrcus(path, f, maxRows);
+        return readOrcus(path, f, maxRows, sheetIndex);
     case Format::Xls:
-        return readXls(path, maxRows);
+        return readXls(path, maxRows, sheetIndex);
     case Format::Csv: {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -714,6 +717,8 @@ Result read(const QString &path, int maxRows)
             return r;
         }
         r.sheet.format = Format::Csv;
+        r.sheet.sheetName = QFileInfo(path).completeBaseName();
+        r.sheet.sheetNames << r.sheet.sheetName;
         r.sheet.rows = parseCsv(bytes, maxRows);
         r.ok = true;
         return r;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads the first worksheet of a spreadsheet file into rows of cell texts,
+// Reads a worksheet of a spreadsheet file into rows of cell texts,
 // without any spreadsheet program. The format is told by the file's content,
 // not its name:
 //   - zip with an Office Open workbook (.xlsx) or an OpenDocument one (.ods):
@@ -29,6 +29,7 @@ enum class Format { Unknown, Xlsx, Ods, Xls, XmlSpreadsheet, Csv };
 struct Sheet {
     Format format = Format::Unknown;
     QString sheetName;
+    QStringList sheetNames; // every worksheet of the file, in order
     // Rows top to bottom, trailing empty rows dropped; each row as wide as its
     // last non-empty cell.
     QList<QStringList> rows;
@@ -44,14 +45,13 @@ struct Result {
 // What the content says the file is (Unknown for an empty or unreadable file).
 Format detect(const QString &path);
 
-// Reads the first worksheet. maxRows > 0 stops after that many rows (the
-// caller's cap plus one, to tell that the file had more).
-Result read(const QString &path, int maxRows = 0);
+// Reads one worksheet (the first by default; a CSV file has one). maxRows > 0
+// stops after that many rows (the caller's cap plus one, to tell that the
+// file had more).
+Result read(const QString &path, int maxRows = 0, int sheetIndex = 0);
 
 // The CSV parser on bytes (tests and the reader).
 QList<QStringList> parseCsv(const QByteArray &bytes, int maxRows = 0);
-// Bytes of a text file as text: BOM, else UTF-8 when valid, else GB18030.
-QString decodeText(const QByteArray &bytes);
 
 // A number as a cell shows it (the rules above).
 QString numberText(double value);

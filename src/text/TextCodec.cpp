@@ -1,5 +1,7 @@
 #include "text/TextCodec.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
@@ -63,6 +65,25 @@ QString fromGb18030(const QByteArray &bytes)
     if (utf8.isEmpty() && !bytes.isEmpty() && !ok)
         return QString::fromLatin1(bytes);
     return QString::fromUtf8(utf8);
+}
+
+QString decodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringDecoder::Utf16LE);
+        return dec.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringDecoder::Utf16BE);
+        return dec.decode(bytes.mid(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fromGb18030(bytes);
 }
 
 QByteArray toGb18030(const QString &text, bool *ok)

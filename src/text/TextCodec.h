@@ -17,4 +17,8 @@ QString fromGb18030(const QByteArray &bytes);
 // written as "?".
 QByteArray toGb18030(const QString &text, bool *ok = nullptr);
 
+// The bytes of a text file as text: by its byte-order mark (UTF-8, UTF-16),
+// else UTF-8 when the bytes are valid UTF-8, else GB18030.
+QString decodeText(const QByteArray &bytes);
+
 } // namespace TextCodec

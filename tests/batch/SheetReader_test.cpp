@@ -34,6 +34,10 @@ TEST(SheetReader, EveryFormatOfTheSameTableReadsTheSameCells)
         const SheetReader::Result r = SheetReader::read(Fixtures + c.file);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.sheet.format, c.format);
+        if (c.format != SheetReader::Format::Csv) {
+            EXPECT_EQ(r.sheet.sheetNames, QStringList{"收件人"});
+            EXPECT_FALSE(SheetReader::read(Fixtures + c.file, 0, 1).ok); // no second sheet
+        }
         ASSERT_EQ(r.sheet.rows.size(), Expected.size());
         for (int i = 0; i < Expected.size(); ++i)
             EXPECT_EQ(r.sheet.rows.at(i), Expected.at(i));
