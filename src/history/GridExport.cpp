@@ -3,6 +3,7 @@
 #include "app/IniFile.h"
 #include "history/DbGridModel.h"
 #include "text/Functions.h"
+#include "text/TextCodec.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <xlsxwriter.h>
 
@@ -66,36 +66,6 @@ QString csvField(const QString &value)
     return u'"' + v + u'"';
 }
 
-QByteArray toGb18030(const QString &text)
-{
-    const QByteArray in = text.toUtf8();
-    iconv_t cd = iconv_open("GB18030", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return in;
-    QByteArray out(in.size() * 2 + 16, Qt::Uninitialized);
-    char *src = const_cast<char *>(in.constData());
-    size_t srcLeft = size_t(in.size());
-    char *dst = out.data();
-    size_t dstLeft = size_t(out.size());
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
-            if (errno == E2BIG) {
-                const qsizetype used = dst - out.data();
-                out.resize(out.size() * 2);
-                dst = out.data() + used;
-                dstLeft = size_t(out.size() - used);
-                continue;
-            }
-            // Never for valid UTF-8; skip the byte rather than loop.
-            ++src;
-            --srcLeft;
-        }
-    }
-    iconv_close(cd);
-    out.resize(dst - out.data());
-    return out;
-}
-
 namespace {
 
 QString cellText(const QVector<QVariant> &row, int field)
@@ -118,7 +88,7 @@ ExportResult exportCsv(DbCursor &rows, const QList<ExportColumn> &columns, const
     QStringList header;
     for (const ExportColumn &c : columns)
         header << u'"' + QString(c.title).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-    file.write(toGb18030(header.join(u',') + QStringLiteral("\r\n")));
+    file.write(TextCodec::toGb18030(header.join(u',') + QStringLiteral("\r\n")));
     QVector<QVariant> row;
     QString block;
     try {
@@ -132,7 +102,7 @@ ExportResult exportCsv(DbCursor &rows, const QList<ExportColumn> &columns, const
             block += line + QStringLiteral("\r\n");
             ++r.rows;
             if (r.rows % kTickEvery == 0) {
-                file.write(toGb18030(block));
+                file.write(TextCodec::toGb18030(block));
                 block.clear();
                 if (tick && !tick(r.rows)) {
                     r.stopped = true;
@@ -145,7 +115,7 @@ ExportResult exportCsv(DbCursor &rows, const QList<ExportColumn> &columns, const
         r.error = e.message();
         return r;
     }
-    file.write(toGb18030(block));
+    file.write(TextCodec::toGb18030(block));
     if (!file.commit()) {
         r.error = file.errorString();
         return r;

@@ -52,8 +52,6 @@ struct ExportResult {
 
 // One CSV field: quoted when it holds ',', '"', CR or LF, quotes doubled.
 QString csvField(const QString &value);
-// Text as GB18030 bytes (every character has a code there).
-QByteArray toGb18030(const QString &text);
 
 // Writes the header (every title quoted) and the rows of the cursor, one line
 // each (CR LF), GB18030.

@@ -41,7 +41,8 @@ bool TfrmImageShow::loadPictureByFullName(const QString &fullName)
         if (q.isEmpty())
             return false;
         const QString file = q.text(0, 0).trimmed();
-        if (file.isEmpty()) {
+        // A picture name from the database names a file inside Image/ and nothing else.
+        if (file.isEmpty() || file.contains(u'/') || file.contains(u'\\') || file == QLatin1String("..")) {
             alert(QStringLiteral("没有有效的图片文件~"), QStringLiteral("提示"));
             return false;
         }
@@ -56,6 +57,19 @@ bool TfrmImageShow::loadPictureByFullName(const QString &fullName)
         alert(e.message(), QStringLiteral("错误"));
         return false;
     }
+}
+
+bool TfrmImageShow::showPicture(const QByteArray &jpeg, const QString &fullName)
+{
+    Image1->clear();
+    setWindowTitle(QStringLiteral("Veltra软件-模板图片查看【") + fullName + QStringLiteral("】"));
+    QPixmap pix;
+    if (jpeg.isEmpty() || !pix.loadFromData(jpeg, "JPEG")) {
+        alert(QStringLiteral("没有有效的图片文件~"), QStringLiteral("提示"));
+        return false;
+    }
+    Image1->setPixmap(pix);
+    return true;
 }
 
 void TfrmImageShow::showFile(const QString &file, int width, int height)

@@ -16,6 +16,9 @@ public:
     // Shows the picture of the template with this full name; false (after a
     // message) when it has no picture file.
     bool loadPictureByFullName(const QString &fullName);
+    // A template's picture given as the bytes of its file (a template in a
+    // package); false (after a message) when there is none to show.
+    bool showPicture(const QByteArray &jpeg, const QString &fullName);
     // A fixed picture at a fixed size (help pictures).
     void showFile(const QString &file, int width, int height);
     QLabel *picture() const { return Image1; }

@@ -6,6 +6,7 @@
 #include "app/ui/FormConfig.h"
 #include "app/ui/MainMDI.h"
 #include "app/ui/WindowRegistry.h"
+#include "bills/ui/ImageShow.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 #include "text/Prompt.h"
@@ -79,33 +80,7 @@ QStringList texts(const QListWidget *l)
     return out;
 }
 
-// A simple picture window, used until the program's viewer is registered.
-void showPictureDialog(QWidget *parent, const QByteArray &jpeg, const QString &title)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *scroll = new QScrollArea(&dialog);
-    auto *label = new QLabel(scroll);
-    QImage image;
-    image.loadFromData(jpeg, "JPEG");
-    if (image.isNull())
-        label->setText(QStringLiteral("这个模板没有底图。"));
-    else
-        label->setPixmap(QPixmap::fromImage(image));
-    scroll->setWidget(label);
-    layout->addWidget(scroll);
-    dialog.resize(790, 450);
-    dialog.exec();
-}
-
 } // namespace
-
-ShowTemplatePicture &templatePictureViewer()
-{
-    static ShowTemplatePicture viewer = showPictureDialog;
-    return viewer;
-}
 
 // ---- Package window --------------------------------------------------------------------
 
@@ -436,7 +411,7 @@ void TfrmBillImportExport::showPicture(QListWidgetItem *item, bool fromPackage)
 {
     if (!item)
         return;
-    QByteArray jpeg;
+    TfrmImageShow viewer(this, m_services);
     if (fromPackage) {
         TemplatePackage::PackageTemplate t;
         QString why;
@@ -445,16 +420,13 @@ void TfrmBillImportExport::showPicture(QListWidgetItem *item, bool fromPackage)
                   PromptIcon::Warning);
             return;
         }
-        jpeg = t.picture;
-    } else {
-        const int id = m_services.catalog().loadCheckTypeIDByTypeFullName(item->text()).toInt();
-        if (const auto r = m_services.catalog().loadCheckTypeRecord(id)) {
-            QFile f(QDir(m_services.runPath()).filePath(QStringLiteral("Image/") + r->pictureFile()));
-            if (!r->pictureFile().contains(u'/') && f.open(QIODevice::ReadOnly))
-                jpeg = f.readAll();
-        }
+        if (!viewer.showPicture(t.picture, item->text()))
+            return;
+    } else if (!viewer.loadPictureByFullName(item->text())) {
+        return;
     }
-    templatePictureViewer()(this, jpeg, item->text());
+    viewer.resize(790, 450);
+    viewer.exec();
 }
 
 // ---- Template manager ------------------------------------------------------------------
@@ -827,16 +799,12 @@ void TfrmCheckTypeMng::designClick()
 
 void TfrmCheckTypeMng::showPictureOfCurrentRow()
 {
-    const int id = currentId();
-    const auto r = m_services.catalog().loadCheckTypeRecord(id);
-    if (!r)
+    const int row = DBGrid1->currentRow();
+    if (row < 0 || !DBGrid1->item(row, 1))
         return;
-    QByteArray jpeg;
-    const QString file = r->pictureFile();
-    QFile f(QDir(m_services.runPath()).filePath(QStringLiteral("Image/") + file));
-    if (!file.contains(u'/') && !file.contains(u'\\') && f.open(QIODevice::ReadOnly))
-        jpeg = f.readAll();
-    templatePictureViewer()(this, jpeg, r->typeName);
+    TfrmImageShow viewer(this, m_services);
+    if (viewer.loadPictureByFullName(DBGrid1->item(row, 1)->text()))
+        viewer.exec();
 }
 
 // ---- Registration ----------------------------------------------------------------------

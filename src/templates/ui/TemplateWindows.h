@@ -24,11 +24,6 @@ class QTabBar;
 class QTabWidget;
 class QTableWidget;
 
-// Shows a template's picture (the picture viewer). Replaceable by the
-// program's viewer window once it is registered.
-using ShowTemplatePicture = std::function<void(QWidget *parent, const QByteArray &jpeg, const QString &title)>;
-ShowTemplatePicture &templatePictureViewer();
-
 class TfrmBillImportExport : public QDialog {
     Q_OBJECT
 public:
