@@ -21,7 +21,7 @@ set(SLIP_LAYERS base db templates print bills services)
 set(SLIP_LAYER_base
   text/Functions text/Prompt text/Registry text/TextCodec
   app/IniFile app/RunPath app/FontMap app/Desktop app/ShellTexts app/PrinterChoice
-  bills/BillKind bills/KindSlips bills/AmountRender bills/DueDate bills/PrinterDevice bills/PdfTextLayer bills/ItemNames)
+  bills/BillKind bills/KindSlips bills/AmountRender bills/DueDate bills/PrinterDevice bills/PdfTextLayer bills/ItemNames bills/KindRules)
 set(SLIP_LAYER_db
   db/Database db/DbCursor db/SqlDialect db/DBTable db/PreviousFormat text/TableServices app/ErrorDisplay)
 set(SLIP_LAYER_templates

@@ -2,6 +2,7 @@
 
 #include "bills/DueDate.h"
 #include "bills/ItemNames.h"
+#include "bills/KindRules.h"
 #include "bills/KindSlips.h"
 #include "text/Functions.h"
 
@@ -25,6 +26,13 @@ const QString kDatePicker = ::Item::DatePicker;
 const QString kMoneyBox = Option::Currency;
 const QString kDefaultMoney = Option::DefaultCurrency;
 const QString kDateStored = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kDateFormatBox = QStringLiteral("cfgDateFormat");
+// The remittance's amount parts and totals.
+const QStringList &remittanceParts()
+{
+    static const QStringList names = {QStringLiteral("XIANHJE"), QStringLiteral("GOUHJE"), QStringLiteral("QITAJE")};
+    return names;
+}
 
 // Options whose change re-renders the amount, and the date.
 const QStringList &amountOptions()
@@ -115,6 +123,9 @@ void BillDocument::setValue(const QString &item, const QString &text)
         if (mirror.first.compare(item, Qt::CaseInsensitive) == 0)
             setValue(mirror.second, text);
 
+    if (m_kind.dateStyle == DateStyle::Remittance && item.compare(kDateFormatBox, Qt::CaseInsensitive) == 0)
+        renderDate();
+
     if (item.compare(kDatePicker, Qt::CaseInsensitive) == 0) {
         const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
         if (d.isValid() && d != m_issueDate) {
@@ -172,7 +183,7 @@ void BillDocument::setHiddenState(const QString &item, int state)
 
 void BillDocument::applyHidingBox(const HidingBox &box)
 {
-    const bool hide = isChecked(box.box);
+    const bool hide = hidesItems(m_kind, box, isChecked(box.box));
     for (const QString &name : box.controls) {
         if (!has(name))
             continue;
@@ -230,9 +241,14 @@ void BillDocument::applyTemplate(const TemplateSettings &settings,
         const QString v = settings.configValue(r.name);
         setChecked(r.name, r.rule == RememberRule::OnlyOne ? v == QLatin1String("1") : v != QLatin1String("0"));
     }
+    for (const RememberedText &r : m_kind.rememberedTexts) {
+        const QString v = settings.configValue(r.name);
+        setValue(r.name, v.isEmpty() ? r.defaultText : v);
+    }
     for (const HidingBox &box : m_kind.hiding)
         applyHidingBox(box);
     if (m_kind.amountStyle != AmountStyle::None) {
+        // The remittance's currency is the template's remembered one, or 人民币.
         const QString money = settings.configValue(kDefaultMoney);
         const QString name = money.isEmpty() ? AmountText::Rmb : money;
         setMoney(name, moneyCodeOf ? moneyCodeOf(name) : m_moneyCode);
@@ -256,6 +272,12 @@ void BillDocument::setMoney(const QString &name, const QString &code)
 AmountCommit BillDocument::commitAmount(const QString &entryText)
 {
     AmountCommit result;
+    if (m_kind.amountStyle == AmountStyle::Remittance) {
+        // The entry serves one of the three parts; the window writes it back
+        // there and the parts give the total.
+        result.message = renderParts().first;
+        return result;
+    }
     const QString text = normalizeDigits(entryText);
     const AmountValue v = readAmount(text);
     if (v.error != AmountError::None) {
@@ -297,11 +319,33 @@ void BillDocument::renderAmount()
 {
     if (m_kind.amountStyle == AmountStyle::None)
         return;
+    if (m_kind.amountStyle == AmountStyle::Remittance) {
+        renderParts();
+        return;
+    }
     if (m_amount == 0 && m_kind.amountStyle == AmountStyle::Draft) {
         clearAmount();
         return;
     }
     showAmountValue(m_amount);
+}
+
+QPair<QString, QString> BillDocument::renderParts()
+{
+    if (m_kind.amountStyle != AmountStyle::Remittance)
+        return {};
+    QStringList typed;
+    for (const QString &part : remittanceParts())
+        typed << value(part);
+    const RemittanceRules::Amounts a = RemittanceRules::amountsFor(typed, m_moneyCode, m_moneyName);
+    for (int i = 0; i < remittanceParts().size(); ++i)
+        if (has(remittanceParts().at(i)) || !a.parts.at(i).isEmpty())
+            setValue(remittanceParts().at(i), a.parts.at(i));
+    setValue(QStringLiteral("TOTALJEXX"), a.totalFigures);
+    setValue(QStringLiteral("TOTALJEDX"), a.totalCapitals);
+    // The form names its currency.
+    setValue(::Item::MoneyName, m_moneyName);
+    return {a.message, a.caption};
 }
 
 void BillDocument::clearAmount()
@@ -351,6 +395,7 @@ void BillDocument::showAmountValue(double amount)
 
     switch (m_kind.amountStyle) {
     case AmountStyle::None:
+    case AmountStyle::Remittance:
         return;
     case AmountStyle::Cheque: {
         if (amount == 0) {
@@ -436,6 +481,19 @@ void BillDocument::renderDate()
 {
     if (m_kind.dateStyle == DateStyle::None || !m_issueDate.isValid())
         return;
+    if (m_kind.dateStyle == DateStyle::Waybill) {
+        setValue(::Item::IssueYear, m_issueDate.toString(QStringLiteral("yyyy")));
+        setValue(::Item::IssueMonth, m_issueDate.toString(QStringLiteral("MM")));
+        setValue(::Item::IssueDay, m_issueDate.toString(QStringLiteral("dd")));
+        return;
+    }
+    if (m_kind.dateStyle == DateStyle::Remittance) {
+        const QString format = value(kDateFormatBox);
+        setValue(::Item::IssueDate, RemittanceRules::dateText(QDateTime(m_issueDate, QTime(0, 0)),
+                                                             format.isEmpty() ? RemittanceRules::DefaultDateFormat
+                                                                              : format));
+        return;
+    }
     const DateRendering d = ::renderDate(m_issueDate, isChecked(Option::DateInCapitals));
     QString year = d.year;
     if (m_kind.dateStyle != DateStyle::Cheque && isChecked(Option::TwoDigitYear)
@@ -479,6 +537,22 @@ QList<QPair<QString, QVariant>> BillDocument::toRow(QStringList *problems) const
         case ColumnTransform::Money:
         case ColumnTransform::Amount:
             v = value(c.control);
+            break;
+        case ColumnTransform::Number:
+            v = normalizeDigits(value(c.control));
+            break;
+        case ColumnTransform::Group:
+            // The first ticked box of the group answers for it.
+            for (const BoxGroup &g : m_kind.boxGroups) {
+                const bool isValue = g.valueColumn == c.column;
+                if (g.column != c.column && !isValue)
+                    continue;
+                for (const GroupBox &b : g.boxes)
+                    if (isChecked(b.box)) {
+                        v = isValue ? value(b.valueItem) : b.caption;
+                        break;
+                    }
+            }
             break;
         case ColumnTransform::TemplateName:
             v = m_template.lastName;
@@ -562,9 +636,34 @@ QStringList BillDocument::fromRow(const BillRow &row, const std::function<QStrin
         }
         case ColumnTransform::Payee:
         case ColumnTransform::Text:
+        case ColumnTransform::Number:
             setValue(c.control, v);
             break;
+        case ColumnTransform::Group:
+            for (const BoxGroup &g : m_kind.boxGroups) {
+                if (g.column == c.column) {
+                    // One box answers; the others of the group are cleared.
+                    bool found = false;
+                    for (const GroupBox &b : g.boxes) {
+                        const bool tick = !found && b.caption == v;
+                        found = found || tick;
+                        setChecked(b.box, tick);
+                    }
+                } else if (g.valueColumn == c.column) {
+                    for (const GroupBox &b : g.boxes)
+                        if (isChecked(b.box) && !b.valueItem.isEmpty()) {
+                            setValue(b.valueItem, v);
+                            break;
+                        }
+                }
+            }
+            break;
         }
+    }
+    if (m_kind.amountStyle == AmountStyle::Remittance) {
+        const QString refused = renderParts().first;
+        if (!refused.isEmpty())
+            messages << refused;
     }
     return messages;
 }
@@ -583,8 +682,13 @@ BillControl BillDocument::findControl(const QString &itemName) const
     c.text = i->text;
     c.className = i->className;
     // The payee's prompt is no payee.
-    if (!m_kind.payeePrompt.isEmpty() && i->text == m_kind.payeePrompt
-        && itemName.compare(QLatin1String("zdInComp"), Qt::CaseInsensitive) == 0)
-        c.text.clear();
+    if (!m_kind.payeePrompt.isEmpty() && i->text == m_kind.payeePrompt) {
+        const auto payee = std::find_if(m_kind.columns.cbegin(), m_kind.columns.cend(), [](const BillColumn &col) {
+            return col.transform == ColumnTransform::Payee;
+        });
+        const QString payeeItem = payee != m_kind.columns.cend() ? payee->control : QStringLiteral("zdInComp");
+        if (itemName.compare(payeeItem, Qt::CaseInsensitive) == 0)
+            c.text.clear();
+    }
     return c;
 }

@@ -89,6 +89,9 @@ public:
     AmountCommit commitAmount(const QString &entryText);
     // Re-renders the committed amount (after an option or currency change).
     void renderAmount();
+    // The remittance's three parts and their total from the parts' texts;
+    // returns the refusal (message and caption) when the totals were emptied.
+    QPair<QString, QString> renderParts();
     double amountValue() const { return m_amount; }
     QString amountEntry() const { return value(QStringLiteral("inputJEXX")); }
     void setIssueDate(const QDate &date);

@@ -22,11 +22,31 @@ struct RememberedBox {
     RememberRule rule = RememberRule::OnlyOne;
 };
 
+// A remembered list whose text is the setting ("cfgJEDXFormat").
+struct RememberedText {
+    QString name;
+    QString defaultText; // when the template stores none
+};
+
 // An option box that, while ticked, hides items (and so keeps them off the
 // paper); unticked, the items get their template layout back.
 struct HidingBox {
     QString box;
     QStringList controls;
+};
+
+// Tick boxes of which one answers a question ("对公"/"对私"): the column
+// stores the caption of the first ticked box; valueColumn, when set, stores
+// the item that goes with that box (its identity number).
+struct GroupBox {
+    QString box;
+    QString caption;
+    QString valueItem;
+};
+struct BoxGroup {
+    QString column;
+    QList<GroupBox> boxes;
+    QString valueColumn;
 };
 
 // How a history column is written from, and read back into, the window.
@@ -40,6 +60,8 @@ enum class ColumnTransform {
     Payee,         // payee text; the prompt text counts as empty
     Status,        // the bill status; written as "已用", read back by the state logic
     Custom,        // written and read back by the kind's own window
+    Number,        // the control's figures without code or separators; read back as they are
+    Group,         // a BoxGroup: caption of its first ticked box / the item that goes with it
 };
 
 struct BillColumn {
@@ -59,6 +81,7 @@ enum class AmountStyle {
     WireTransfer, // "1,234.50"; stub figures with the code, stub cells
     CashSlip,     // code + "1,234.50", currency name in zdMoney
     CustomBill,   // "1,234.50" and the capital digit cells
+    Remittance,   // three amount parts and their total (see RemittanceRules)
     None,         // the kind's window renders its amount itself
 };
 
@@ -68,8 +91,14 @@ enum class DateStyle {
     Slip,         // as the cheque, with the two-digit year option
     DepositSlip,  // slip; the stub repeats the face as shown
     WireTransfer, // slip; the stub in figures and cgNianYueRi
+    Waybill,      // year, two-digit month and day, never capitals
+    Remittance,   // zdNianYueRi in the format chosen in cfgDateFormat
     None,         // the kind's window renders its dates itself
 };
+
+struct BillKind;
+// Whether the box's items are hidden with the box in this state.
+bool hidesItems(const BillKind &kind, const HidingBox &box, bool ticked);
 
 struct BillKind {
     QString kindName;     // bill kind, NameDict.CheckTypeName and template first name
@@ -90,6 +119,11 @@ struct BillKind {
     // Word that begins the titles of the kinds with the "K（template）-ID=" style
     // of titles; empty for the cheque's "K(template)-ID=n[note]" style.
     QString titleWord;
+    // Title of a reopened bill, before the 流水号 ("历史快递单查看（流水号为："); empty:
+    // the state's own wording.
+    QString reopenedTitle;
+    // Caption of the question at closing an unsaved bill.
+    QString closeCaption = QStringLiteral("关闭票据");
 
     // Frame commands the toolbar runs (names under which they are registered).
     QString historyCommand;
@@ -102,10 +136,14 @@ struct BillKind {
     QString amountNotNumberMessage;
 
     QList<RememberedBox> remembered;
+    QList<RememberedText> rememberedTexts;
     QList<HidingBox> hiding;
+    // Hiding boxes whose items hide while they are unticked ("打印日期").
+    QStringList hidingWhenUnticked;
     // Stub items that repeat a face item as it is (face, stub).
     QList<QPair<QString, QString>> stubMirrors;
     QList<BillColumn> columns;
+    QList<BoxGroup> boxGroups;
 
     // Flags.
     bool writesStatus = true;        // a save writes "已用" into 票据状态
@@ -113,6 +151,7 @@ struct BillKind {
     bool preEnteredNumbers = true;   // bill numbers entered in advance (票据编号, "未用")
     bool outBankByOptions = false;   // cfgPrintOutBank / cfgPrintOutBankAcct keep bank items off paper
     int cellWidthDefaultTenthMm = 36; // digit cell pitch when a template lacks zdQY or zdBY
+    int maxCopies = 0;               // cap of a repeat print; 0 for none
 };
 
 namespace BillStatus {

@@ -101,7 +101,7 @@ void SampleValueSource::hideAsWindow(DbConnection &db, const QString &kindName, 
             continue;
         const QString value = remembered.value(box.box.toUpper());
         const bool ticked = rule->rule == RememberRule::OnlyOne ? value == QLatin1String("1") : value != QLatin1String("0");
-        if (ticked)
+        if (hidesItems(*kind, box, ticked))
             for (const QString &name : box.controls)
                 hide(name);
     }
