@@ -169,6 +169,9 @@ void Tfm_Main::buildWindow()
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     m_mdi->setBackground(kFrameColour);
     m_mdi->viewport()->installEventFilter(this);
+    // A bill taller than the screen (an A4 application) scrolls instead of being cut off.
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(m_mdi, 1);
 
     m_panalAd = new QFrame(client);

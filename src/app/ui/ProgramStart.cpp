@@ -7,6 +7,8 @@
 #include "app/ui/WindowRegistry.h"
 #include "app/AppServices.h"
 #include "bills/ui/CheckCDHP.h"
+#include "bills/ui/CheckJWH.h"
+#include "bills/ui/CheckKDD.h"
 #include "bills/ui/CheckDEF.h"
 #include "bills/ui/CheckDHD.h"
 #include "bills/ui/CheckJKD.h"
@@ -125,6 +127,8 @@ void registerProgramWindows()
     registerBillForm(kJKD, [](Tfm_Main &f) { return createCheckJKD(f); });
     registerBillForm(kDef, [](Tfm_Main &f) { return createCheckDef(f); });
     registerBillForm(kCDHP, [](Tfm_Main &f) { return createCheckCDHP(f); });
+    registerBillForm(kKDD, [](Tfm_Main &f) { return createCheckKDD(f); });
+    registerBillForm(kJWH, [](Tfm_Main &f) { return createCheckJWH(f); });
     registerHook(Hook::DefaultDrawer, [](Tfm_Main &f) { f.services().reloadDefaultDrawer(); });
 
     // The dictionary window is built afresh for each use (it destroys itself).

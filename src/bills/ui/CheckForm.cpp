@@ -654,8 +654,8 @@ void TfmCheckForm::saveFormPosition()
 void TfmCheckForm::closeEvent(QCloseEvent *event)
 {
     try {
-        if (!m_state.saved() && !payeeText().isEmpty() && !controlText(QStringLiteral("zdJEDX")).isEmpty()
-            && alert(m_kind.closeQuestion, QStringLiteral("关闭票据"), true, PromptIcon::Question) && !save()) {
+        if (!m_state.saved() && closeQuestionApplies()
+            && alert(m_kind.closeQuestion, m_kind.closeCaption, true, PromptIcon::Question) && !save()) {
             // The clerk wants the bill kept and it was not stored (the
             // clerk was told why): the window stays open with it.
             event->ignore();
@@ -676,6 +676,11 @@ void TfmCheckForm::closeEvent(QCloseEvent *event)
     if (BillFormHost *host = billFormHost())
         host->setNewBillMenuEnabled(true);
     QWidget::closeEvent(event);
+}
+
+bool TfmCheckForm::closeQuestionApplies() const
+{
+    return !payeeText().isEmpty() && !controlText(QStringLiteral("zdJEDX")).isEmpty();
 }
 
 void TfmCheckForm::runCommand(const QString &command)

@@ -108,8 +108,8 @@ public:
     bool setCurrentCheckType(const QString &lastName);
     // Clears the loaded template id first, so that everything reloads (after design mode).
     void reloadTemplate();
-    void setSender(const TPerson *person);
-    void setReceiver(const TPerson *person);
+    virtual void setSender(const TPerson *person);
+    virtual void setReceiver(const TPerson *person);
     void setInComp(const QString &text);
     void setOutComp(const QString &text);
     void setOutBank(const QString &text);
@@ -143,7 +143,7 @@ public:
 
     // ---- Buttons and events
     void btSaveCheckClick();
-    void btNewCheckClick();
+    virtual void btNewCheckClick();
     void btSaveAsClick();
     // Returns true when the print went ahead.
     bool btPrint1Click();
@@ -151,9 +151,9 @@ public:
     void btMultiPrintFClick();
     void btRmemberClick();
     void btUpOrDownClick();
-    void btSaveSKRenClick();
-    void pickDrawer();  // shpHKR
-    void pickPayee();   // shpskr
+    virtual void btSaveSKRenClick();
+    virtual void pickDrawer();  // shpHKR
+    virtual void pickPayee();   // shpskr
     void zdPJBHSelect(const QString &number);
     void cbFirstTypeNameChange();
     void tbcCheckTypeNameChange(int index);
@@ -161,7 +161,7 @@ public:
     // zdJEDXEnter: lays the amount entry over the control and focuses it.
     void zdJEDXEnter(QWidget *target);
     // inputJEXXExit: normalises the pending amount and renders it.
-    void commitAmount();
+    virtual void commitAmount();
     // Puts an amount text into the entry and commits it, as if typed (other
     // windows filling this one: the entry is what a later save reads).
     void enterAmount(const QString &text);
@@ -218,6 +218,12 @@ protected:
 
     QWidget *picture() const { return m_picture; }
     AppServices &services() { return m_services; }
+    const BillFormHooks &hooks() const { return m_hooks; }
+    // The amount entry laid over a field, and the field it serves now.
+    QLineEdit *amountEntry() const { return m_overlay; }
+    QWidget *amountEntryTarget() const { return m_overlayTarget; }
+    // Called once a template's picture, options and layouts are applied.
+    virtual void templateApplied() {}
 
     // Takes the drawer of a row whose bill number was entered in advance.
     virtual void fillFromPreEntered(const BillRow &row);
@@ -227,6 +233,8 @@ protected:
     virtual bool commitTypedValues(bool forSave);
 
     void updateTitle(const QString &note = QString());
+    // Whether closing an unsaved bill asks to save it (a payee and an amount).
+    virtual bool closeQuestionApplies() const;
 
     // ---- Address-book look-ups of a party: side "Out" (the drawer) or "In"
     // (the payee), on its controls zd<side>Comp, zd<side>BankAcct, zd<side>Bank.

@@ -153,7 +153,7 @@ bool TfmCheckForm::printOnce(int copies)
     RecordingDevice none;
     m_doc->setBillId(m_state.billId());
     PrintRun run(*m_engine, device ? *device : none);
-    const PrintReport report = run.print({m_doc.get()}, request, copies);
+    const PrintReport report = run.print({m_doc.get()}, request, copies, m_kind.maxCopies);
     showPrintMessages(report.messages);
     return report.printed;
 }

@@ -118,6 +118,7 @@ void TfmCheckForm::initFormType()
             }
     }
     m_loadedTemplateId = m_formTemplateId;
+    templateApplied();
 }
 
 void TfmCheckForm::reloadTemplate()
@@ -241,7 +242,7 @@ void TfmCheckForm::applyLayouts()
     // The entry overlay shows only while an amount is typed.
     m_overlay->hide();
     for (const HidingBox &box : m_kind.hiding)
-        if (isChecked(box.box))
+        if (hidesItems(m_kind, box, isChecked(box.box)))
             applyHiding(box);
 }
 
@@ -249,7 +250,7 @@ void TfmCheckForm::applyHiding(const HidingBox &box)
 {
     // The bill hides the box's items (so they stay off the paper); unticked,
     // their layouts come back with their places.
-    const bool hide = isChecked(box.box);
+    const bool hide = hidesItems(m_kind, box, isChecked(box.box));
     for (const QString &name : box.controls) {
         if (hide)
             m_doc->setHidden(name, true);
@@ -266,6 +267,8 @@ QString TfmCheckForm::titleWithWord(const QString &note) const
     const QString &word = m_kind.titleWord;
     const QString id = QString::number(m_state.billId());
     const QString templateName = m_typeList->currentText();
+    if (!m_kind.reopenedTitle.isEmpty() && (note == QStringLiteral("历史") || note == QStringLiteral("新")))
+        return m_kind.reopenedTitle + id + u')';
     if (note == QStringLiteral("历史"))
         return QStringLiteral("历史票据查看（流水号为：") + id + u')';
     if (note == QStringLiteral("新"))
@@ -324,6 +327,9 @@ void TfmCheckForm::btRmemberClick()
         if (control(r.name))
             config.setCheckConfigByName(m_formTemplateId, r.name,
                                         isChecked(r.name) ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const RememberedText &r : m_kind.rememberedTexts)
+        if (control(r.name))
+            config.setCheckConfigByName(m_formTemplateId, r.name, controlText(r.name));
     const QString money = controlText(QStringLiteral("cfgMoneyType"));
     if (!money.isEmpty())
         config.setCheckConfigByName(m_formTemplateId, kDefaultMoney, money);
