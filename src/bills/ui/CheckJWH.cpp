@@ -93,6 +93,10 @@ void TfmCheckJWH::buildBillControls(QWidget *picture)
     addMemo(QStringLiteral("BGDNO"), QStringLiteral("报关单号"), Face);
     addMemo(QStringLiteral("BGDJE"), QStringLiteral("报关单币种金额"), Face);
     addMemo(QStringLiteral("BGDHZJE"), QStringLiteral("报关核注金额"), Face);
+    for (QPlainTextEdit *m : picture->findChildren<QPlainTextEdit *>()) {
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     addEdit(QStringLiteral("HETNO"), QStringLiteral("合同号"), Face);
     addEdit(QStringLiteral("FAPNO"), QStringLiteral("发票号"), Face);
     addEdit(QStringLiteral("WAIHJPJBANO"), QStringLiteral("外汇局批备号"), Face);
@@ -173,6 +177,12 @@ void TfmCheckJWH::buildBillControls(QWidget *picture)
     addToolButton(QStringLiteral("btClose"), QStringLiteral("关闭&C"), QString())
         ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     addHiddenCommonControls();
+    // Fifteen captions on a form-wide toolbar: a size smaller keeps each readable.
+    for (QToolButton *b : findChildren<QToolButton *>()) {
+        QFont f = b->font();
+        f.setPixelSize(10);
+        b->setFont(f);
+    }
 
     for (QWidget *w : picture->findChildren<QWidget *>()) {
         if (w->objectName().isEmpty())

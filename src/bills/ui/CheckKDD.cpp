@@ -136,6 +136,11 @@ void TfmCheckKDD::buildBillControls(QWidget *picture)
     addEdit(QStringLiteral("zdJEDX1"),
             QStringLiteral("金额大写(只需输入小写),如启用大写，请在设计模式里设定其等宽打印参数"), Face);
     addMemo(QStringLiteral("zdBz"), QStringLiteral("备注说明(鼠标双击下拉选择)"), Face);
+    // Memos on the form are single boxes of the paper: no scroll bars in them.
+    for (QPlainTextEdit *m : picture->findChildren<QPlainTextEdit *>()) {
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     addEdit(QStringLiteral("zdTxt1"), QStringLiteral("固定文字"), Face);
     addEdit(QStringLiteral("zdTxt2"), QStringLiteral("固定文字"), Face);
     addCombo(QStringLiteral("zdDef1"), QStringLiteral("自定义1"), Face);
@@ -211,6 +216,12 @@ void TfmCheckKDD::buildBillControls(QWidget *picture)
     addToolButton(QStringLiteral("btMoveXY"), QStringLiteral("整体偏移"), QStringLiteral("打印整体偏移"), true)
         ->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     addHiddenCommonControls();
+    // Fifteen captions on a form-wide toolbar: a size smaller keeps each readable.
+    for (QToolButton *b : findChildren<QToolButton *>()) {
+        QFont f = b->font();
+        f.setPixelSize(10);
+        b->setFont(f);
+    }
 
     // Events of the fields.
     for (QWidget *w : picture->findChildren<QWidget *>()) {
