@@ -57,6 +57,24 @@ TEST_F(Waybill, CapitalsFieldShowsTheTypedAmountInTheChosenFormat)
     w.zdJEDX1Exit();
     EXPECT_EQ(prompts.lastMessage(), WaybillRules::NotNumberMessage);
     EXPECT_TRUE(text(QStringLiteral("zdJEDX1")).isEmpty());
+
+    // A reopened waybill keeps its capitals when the clerk passes through.
+    set(QStringLiteral("zdJEDX1"), QStringLiteral("29"));
+    w.zdJEDX1Exit();
+    ASSERT_TRUE(form->save());
+    const qint64 id = form->saveState().billId();
+    form->btNewCheckClick();
+    set(QStringLiteral("zdJEDX1"), QStringLiteral("5"));
+    w.zdJEDX1Exit();
+    form->BrowseOldCheck(QString(), QString::number(id));
+    EXPECT_EQ(s(text(QStringLiteral("zdJEDX1"))), "零零零贰玖零零");
+    prompts.shown.clear();
+    w.zdJEDX1Enter();
+    w.zdJEDX1Exit();
+    EXPECT_EQ(s(text(QStringLiteral("zdJEDX1"))), "零零零贰玖零零");
+    ctl<QComboBox>(QStringLiteral("cfgJEDXFormat"))->setCurrentText(WaybillRules::CapitalsFormat);
+    EXPECT_EQ(s(text(QStringLiteral("zdJEDX1"))), "零零零贰玖零零");
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 TEST_F(Waybill, RepeatPrintIsCappedAtFiftyCopiesInOneJob)

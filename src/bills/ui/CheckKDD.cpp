@@ -254,6 +254,14 @@ void TfmCheckKDD::buildBillControls(QWidget *picture)
                     fillSide(receiver, found.get());
             });
     }
+    // A stored bill brings its text, not an amount typed here.
+    connect(&document(), &BillDocument::valueChanged, this, [this](const QString &item) {
+        if (isLoading() && item.compare(QLatin1String("zdJEDX1"), Qt::CaseInsensitive) == 0) {
+            m_rawJEDX1.clear();
+            m_shownJEDX1 = document().value(item);
+            m_enteredJEDX1 = m_shownJEDX1;
+        }
+    });
     if (auto *city = qobject_cast<QLineEdit *>(control(kReceiver.city)))
         connect(city, &QLineEdit::textChanged, this, [this] {
             if (isChecked(QStringLiteral("cfgDestSiteIsCity")))
@@ -434,8 +442,10 @@ void TfmCheckKDD::zdJEDX1Enter()
     if (!e)
         return;
     // What was typed comes back for editing.
-    if (!m_rawJEDX1.isEmpty() && e->text() == m_shownJEDX1)
+    m_rawSwappedIn = !m_rawJEDX1.isEmpty() && e->text() == m_shownJEDX1;
+    if (m_rawSwappedIn)
         e->setText(m_rawJEDX1);
+    m_enteredJEDX1 = e->text();
     e->selectAll();
 }
 
@@ -444,8 +454,15 @@ void TfmCheckKDD::zdJEDX1Exit()
     auto *e = qobject_cast<QLineEdit *>(control(QStringLiteral("zdJEDX1")));
     if (!e)
         return;
-    if (e->text() != m_shownJEDX1 || m_rawJEDX1.isEmpty())
-        m_rawJEDX1 = e->text();
+    if (e->text() == m_enteredJEDX1) {
+        // Passing through changes nothing (a reopened bill keeps its text).
+        if (m_rawSwappedIn)
+            e->setText(m_shownJEDX1);
+        m_rawSwappedIn = false;
+        return;
+    }
+    m_rawSwappedIn = false;
+    m_rawJEDX1 = e->text();
     showCapitals();
 }
 
@@ -484,8 +501,6 @@ void TfmCheckKDD::btNewCheckClick()
     TfmCheckForm::btNewCheckClick();
     for (const char *name : {"zdPJBH", "cbDestSite", "edtWeight", "edtMoney", "edtAmount", "zdWPNR", "zdBz"})
         setControlText(QLatin1String(name), QString());
-    m_rawJEDX1.clear();
-    m_shownJEDX1.clear();
 }
 
 void TfmCheckKDD::fillDictionaryList(QComboBox *combo, const QString &dictionary, bool templateFirst)

@@ -64,6 +64,8 @@ private:
 
     QString m_rawJEDX1;   // the amount as typed
     QString m_shownJEDX1; // what the field shows for it
+    QString m_enteredJEDX1; // the field's text when it was entered
+    bool m_rawSwappedIn = false;
     QPointer<QWidget> m_served; // the edit an overlay box serves now
 };
 
