@@ -87,6 +87,14 @@ TEST_F(Waybill, RepeatPrintIsCappedAtFiftyCopiesInOneJob)
     EXPECT_EQ(device.lastDocumentCopies, 50);
     EXPECT_EQ(device.pagesInLastDocument, 1);
     EXPECT_TRUE(device.textStrings().contains(QStringLiteral("收件公司")));
+
+    // The print sequence other windows drive is capped the same way.
+    ASSERT_TRUE(form->PrintPrepare());
+    form->PrinterTransBegin(80);
+    form->SendCheckToPrinter();
+    form->PrinterTransEnd();
+    EXPECT_EQ(device.documentsEnded, 2);
+    EXPECT_EQ(device.lastDocumentCopies, 50);
 }
 
 TEST_F(Waybill, ReceiverPromptAndHiddenSidesStayOffThePaper)

@@ -102,7 +102,7 @@ bool TfmCheckForm::PrintPrepare()
 void TfmCheckForm::PrinterTransBegin(int copies)
 {
     if (PrinterDevice *d = m_engine->context().confirmed ? printerDevice() : nullptr)
-        m_engine->PrinterTransBegin(*d, copies);
+        m_engine->PrinterTransBegin(*d, copies, m_kind.maxCopies);
     showPrintMessages(m_engine->takeMessages());
 }
 
