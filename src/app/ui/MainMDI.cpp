@@ -1,4 +1,5 @@
 #include "app/ui/MainMDI.h"
+#include "app/ui/MdiScroll.h"
 
 #include "bills/BillKind.h"
 #include "bills/KindSlips.h"
@@ -170,8 +171,7 @@ void Tfm_Main::buildWindow()
     m_mdi->setBackground(kFrameColour);
     m_mdi->viewport()->installEventFilter(this);
     // A bill taller than the screen (an A4 application) scrolls instead of being cut off.
-    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollBillWindows(m_mdi);
     row->addWidget(m_mdi, 1);
 
     m_panalAd = new QFrame(client);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -167,13 +168,18 @@ void Tfm_PersonManage::buildUi()
     searchRow->addWidget(btAll);
     searchRow->addWidget(btAdvanced);
 
+    // Two rows of commands, so that the window fits a 1024 pixel wide screen
+    // beside the group tree.
     auto *commandRow = new QHBoxLayout;
     commandRow->addWidget(btFirst);
     commandRow->addWidget(btLast);
     commandRow->addStretch();
-    for (QPushButton *b : {btAdd, btModify, btDeleteSelected, btDeleteList, btDeleteAll, btSetDefault, btRefresh,
-                           btImport, btExport, btClose})
+    for (QPushButton *b : {btAdd, btModify, btDeleteSelected, btDeleteList, btDeleteAll})
         commandRow->addWidget(b);
+    auto *commandRow2 = new QHBoxLayout;
+    commandRow2->addStretch();
+    for (QPushButton *b : {btSetDefault, btRefresh, btImport, btExport, btClose})
+        commandRow2->addWidget(b);
 
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
@@ -183,11 +189,13 @@ void Tfm_PersonManage::buildUi()
     rightLayout->addWidget(pnlExact);
     rightLayout->addWidget(m_grid, 1);
     rightLayout->addLayout(commandRow);
+    rightLayout->addLayout(commandRow2);
 
     auto *split = new QSplitter(this);
     split->addWidget(tvGroups);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
     split->setSizes({180, 820});
 
     auto *status = new QStatusBar(this);
@@ -227,6 +235,10 @@ void Tfm_PersonManage::rebuildTree()
     for (const QString &g : m_dao.loadPersonTableGroupList())
         node(groups, g, NodeGroup);
     tvGroups->expandAll();
+    // The whole of every group's name shows ("默认出票人", "[按地区分组]", provinces).
+    tvGroups->resizeColumnToContents(0);
+    tvGroups->setMinimumWidth(tvGroups->columnWidth(0) + 2 * tvGroups->frameWidth()
+                              + tvGroups->verticalScrollBar()->sizeHint().width() + 4);
 }
 
 void Tfm_PersonManage::treeNodeClicked(QTreeWidgetItem *item)
