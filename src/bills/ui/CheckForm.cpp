@@ -13,6 +13,7 @@
 #include "bills/CurrentPrinter.h"
 #include "bills/PrintRun.h"
 #include "bills/ui/BillBinder.h"
+#include "bills/ui/BillMnemonics.h"
 #include "templates/TemplateRepository.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,6 +40,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
@@ -138,6 +141,8 @@ QLineEdit *TfmCheckForm::addEdit(const QString &name, const QString &hint, const
     e->setFrame(false);
     e->setToolTip(hint);
     e->setReadOnly(readOnly);
+    if (readOnly)
+        e->setFocusPolicy(Qt::ClickFocus); // shown, not filled: Tab passes it
     if (maxLength > 0)
         e->setMaxLength(maxLength);
     e->setStyleSheet(fillStyle("QLineEdit", fill));
@@ -170,6 +175,7 @@ QPlainTextEdit *TfmCheckForm::addMemo(const QString &name, const QString &hint, 
     m->setFrameShape(QFrame::NoFrame);
     m->setToolTip(hint);
     m->setStyleSheet(fillStyle("QPlainTextEdit", fill));
+    m->setTabChangesFocus(true); // Tab moves on to the next box, Enter makes a new line
     m->hide();
     return m;
 }
@@ -275,6 +281,7 @@ void TfmCheckForm::buildFrame()
 {
     m_toolbar = new QWidget(this);
     m_toolbar->setObjectName(QStringLiteral("toolBarCheck"));
+    new BillMnemonics(this, m_toolbar);
     QFont toolFont = font();
     toolFont.setPixelSize(11);
     m_toolbar->setFont(toolFont);
@@ -709,15 +716,28 @@ bool TfmCheckForm::eventFilter(QObject *watched, QEvent *event)
                 commitAmount();
                 return true;
             }
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                tabFromAmount(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
             if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape)
                 return false;
             const QString text = key->text();
             if (!text.isEmpty() && text.at(0) != u'.' && text.at(0).isPrint() && amountKeyRefused(text.at(0))) {
+                // The message takes the focus for a moment; the clerk goes on
+                // typing the amount afterwards, in the entry.
+                m_refusingKey = true;
+                const auto done = qScopeGuard([this] { m_refusingKey = false; });
                 alert(AmountText::KeyRefused, kPromptCaption);
+                if (m_overlay->isVisible())
+                    m_overlay->setFocus(Qt::OtherFocusReason);
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut && m_overlay->isVisible()) {
-            commitAmount();
+        } else if (event->type() == QEvent::FocusOut && m_overlay->isVisible() && !m_refusingKey) {
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            // A message box or pop-up in front is no leaving of the entry.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                commitAmount();
         }
         return false;
     }
@@ -730,8 +750,9 @@ bool TfmCheckForm::eventFilter(QObject *watched, QEvent *event)
         const QString name = w ? (qobject_cast<QComboBox *>(w->parentWidget()) ? w->parentWidget()->objectName()
                                                                                  : w->objectName())
                                : QString();
-        if (name.compare(QLatin1String("zdJEDX"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("zdJEXX"), Qt::CaseInsensitive) == 0) {
+        if ((name.compare(QLatin1String("zdJEDX"), Qt::CaseInsensitive) == 0
+             || name.compare(QLatin1String("zdJEXX"), Qt::CaseInsensitive) == 0)
+            && m_passingAmount == 0) {
             zdJEDXEnter(w);
             return false;
         }
@@ -749,9 +770,10 @@ bool TfmCheckForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         QWidget *w = qobject_cast<QWidget *>(watched);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w
-            && qobject_cast<QComboBox *>(w->parentWidget())
-            && w->parentWidget()->objectName().compare(QLatin1String("zdInComp"), Qt::CaseInsensitive) == 0) {
+        // The key reaches the combo box or its edit, whichever has the focus.
+        QWidget *box = w && qobject_cast<QComboBox *>(w->parentWidget()) ? w->parentWidget() : w;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && qobject_cast<QComboBox *>(box)
+            && box->objectName().compare(QLatin1String("zdInComp"), Qt::CaseInsensitive) == 0) {
             zdInCompEnter();
             return true;
         }

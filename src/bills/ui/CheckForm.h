@@ -276,6 +276,12 @@ private:
     void loadParam(int templateId);
     void loadCheckBoxsConfig();
     void applyLayouts();
+    // Tab follows the boxes as they lie on the picture: row by row from the
+    // top, left to right within a row.
+    void orderTabsByPlace();
+    // Tab or Shift+Tab in the amount entry: the amount is committed and the
+    // focus moves on from the box the entry lies over.
+    void tabFromAmount(bool forward);
     void applyHiding(const HidingBox &box);
     void buildCommonBlocks();
     void selectTab(const QString &lastName);
@@ -342,5 +348,7 @@ private:
     QWidget *m_optionBar = nullptr;
     QLineEdit *m_overlay = nullptr;
     QPointer<QWidget> m_overlayTarget;
+    int m_passingAmount = 0; // > 0 while Tab passes the amount box without opening the entry
+    bool m_refusingKey = false; // a refused amount key is being explained
     QList<QToolButton *> m_buttons;
 };

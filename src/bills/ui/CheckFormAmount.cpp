@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -102,6 +103,20 @@ void TfmCheckForm::zdJEDXEnter(QWidget *target)
     m_overlay->raise();
     m_overlay->selectAll();
     m_overlay->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmCheckForm::tabFromAmount(bool forward)
+{
+    const QPointer<QWidget> target = m_overlayTarget;
+    commitAmount();
+    if (!target)
+        return;
+    {
+        ++m_passingAmount;
+        const auto done = qScopeGuard([this] { --m_passingAmount; });
+        target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    focusNextPrevChild(forward);
 }
 
 void TfmCheckForm::commitAmount()

@@ -244,6 +244,39 @@ void TfmCheckForm::applyLayouts()
     for (const HidingBox &box : m_kind.hiding)
         if (hidesItems(m_kind, box, isChecked(box.box)))
             applyHiding(box);
+    orderTabsByPlace();
+}
+
+void TfmCheckForm::orderTabsByPlace()
+{
+    QList<QWidget *> boxes;
+    for (QWidget *w : m_picture->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if ((w->focusPolicy() & Qt::TabFocus) && w != m_overlay)
+            boxes << w;
+    std::stable_sort(boxes.begin(), boxes.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+    // Two boxes share a row when their middles lie closer than half the
+    // lower one's height.
+    QList<QList<QWidget *>> rows;
+    for (QWidget *w : boxes) {
+        if (!rows.isEmpty()) {
+            const QWidget *first = rows.last().first();
+            const int apart = std::abs(first->geometry().center().y() - w->geometry().center().y());
+            if (apart < std::min(first->height(), w->height()) / 2 + 1) {
+                rows.last() << w;
+                continue;
+            }
+        }
+        rows.append({w});
+    }
+    QWidget *previous = nullptr;
+    for (QList<QWidget *> &row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        for (QWidget *w : row) {
+            if (previous)
+                setTabOrder(previous, w);
+            previous = w;
+        }
+    }
 }
 
 void TfmCheckForm::applyHiding(const HidingBox &box)

@@ -1,0 +1,166 @@
+// Tab on every bill window reaches each box the clerk fills once, in reading
+// order: row by row from the top, left to right within a row.
+
+#include "WindowWalk.h"
+#include "bills/ui/CheckForm.h"
+#include "mainwindow/FrameFixture.h"
+
+#include <QDateEdit>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+using namespace WindowWalk;
+
+// The boxes a clerk fills on the picture: shown, enabled, reached by Tab and
+// not read-only. The amount is typed over its capitals (zdJEDX).
+QList<QWidget *> fillable(TfmCheckForm &form)
+{
+    QWidget *picture = form.findChild<QWidget *>(QStringLiteral("pnlPicture"));
+    QList<QWidget *> out;
+    for (QWidget *w : picture->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisibleTo(picture) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && e->isReadOnly())
+            continue;
+        if (w->objectName() == QLatin1String("inputJEXX"))
+            continue;
+        out << w;
+    }
+    return out;
+}
+
+// Reading order: two boxes are on one row when their middles are closer than
+// half the lower one's height; rows from the top, boxes from the left.
+QList<QWidget *> inReadingOrder(QList<QWidget *> boxes)
+{
+    std::sort(boxes.begin(), boxes.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+    QList<QList<QWidget *>> rows;
+    for (QWidget *w : boxes) {
+        const int mid = w->geometry().center().y();
+        if (!rows.isEmpty()) {
+            QWidget *first = rows.last().first();
+            if (std::abs(first->geometry().center().y() - mid) < std::min(first->height(), w->height()) / 2 + 1) {
+                rows.last() << w;
+                continue;
+            }
+        }
+        rows.append({w});
+    }
+    QList<QWidget *> out;
+    for (QList<QWidget *> &row : rows) {
+        std::sort(row.begin(), row.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        out += row;
+    }
+    return out;
+}
+
+QStringList names(const QList<QWidget *> &widgets)
+{
+    QStringList out;
+    for (QWidget *w : widgets)
+        out << w->objectName();
+    return out;
+}
+
+// The box that holds the focus: a combo box for its edit, the amount's
+// capitals for the entry laid over them.
+QString focusedBox(TfmCheckForm &form)
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        return QStringLiteral("<none>");
+    if (w->objectName() == QLatin1String("inputJEXX"))
+        for (QWidget *c : fillable(form))
+            if (c->geometry() == w->geometry())
+                return c->objectName();
+    for (QWidget *p = w; p && p != &form; p = p->parentWidget())
+        if (p->parentWidget() && p->parentWidget()->objectName() == QLatin1String("pnlPicture"))
+            return p->objectName();
+    return w->objectName();
+}
+
+using TabOrder = FrameFixture;
+
+// The boxes the clerk must be able to reach on each kind, besides "all of them".
+struct MustReach {
+    const char *window;
+    QStringList boxes;
+};
+
+TEST_F(TabOrder, EveryBillWindowTabsThroughItsBoxesInReadingOrder)
+{
+    registerProgramWindows();
+    Tfm_Main &f = makeFrame();
+    f.setWindowState(Qt::WindowNoState);
+    f.setGeometry(0, 0, 1280, 960);
+    f.show();
+    QApplication::setActiveWindow(&f);
+
+    const QList<MustReach> mustReach = {
+        {"fmCheckCDHP",
+         {"zdPJBH", "zdTimeOutDate", "zdCDXYBH", "zdRemark", "zdOutComp", "zdInComp", "zdJEDX", "zdOutBankNO"}},
+        {"fmCheckZP", {"zdOutComp", "zdInComp", "zdJEDX", "zdYT"}},
+        {"fmCheckJZD", {"zdOutComp", "zdInComp", "zdJEDX", "zdPJZL", "zdPJHM"}},
+    };
+
+    int walked = 0;
+    for (QAction *a : frameActions(f)) {
+        // The bill commands: each opens one bill window.
+        f.closeAllBillForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool visible = a->isVisible();
+        a->setVisible(true);
+        const int before = f.openChildCount();
+        if (a->isEnabled() && !kLeaveCommands.contains(a->objectName()) && a->objectName().startsWith(u"m_new"))
+            a->trigger();
+        a->setVisible(visible);
+        if (f.openChildCount() == before)
+            continue;
+        auto *form = qobject_cast<TfmCheckForm *>(billWindows(f).value(0)->widget());
+        if (!form)
+            continue; // a window of another family walks its own way
+        ++walked;
+        QCoreApplication::processEvents();
+        const QString window = form->objectName();
+        const QStringList expected = names(inReadingOrder(fillable(*form)));
+        ASSERT_FALSE(expected.isEmpty()) << window;
+
+        inReadingOrder(fillable(*form)).first()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        // The date picker takes Tab through its year, month and day first.
+        QStringList visited{focusedBox(*form)};
+        for (int presses = 0; visited.size() < expected.size() && presses < 3 * expected.size(); ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            if (focusedBox(*form) != visited.last())
+                visited << focusedBox(*form);
+        }
+        EXPECT_EQ(visited, expected) << window.toStdString() << "\n visited: " << visited.join(u' ')
+                                     << "\n expected: " << expected.join(u' ');
+        for (const MustReach &m : mustReach)
+            if (window == QLatin1String(m.window))
+                for (const QString &box : m.boxes)
+                    EXPECT_TRUE(visited.contains(box)) << window << " never reaches " << box;
+        // Shift+Tab goes back the same way.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(focusedBox(*form), expected.value(expected.size() - 2)) << window;
+        // and forth again, over the amount too.
+        const int amount = int(expected.indexOf(QStringLiteral("zdJEDX")));
+        if (amount > 0) {
+            fillable(*form).value(0)->setFocus();
+            for (QWidget *w : fillable(*form))
+                if (w->objectName() == expected.at(amount - 1))
+                    w->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("inputJEXX")) << window;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            EXPECT_EQ(focusedBox(*form), expected.at(amount - 1)) << window;
+        }
+    }
+    EXPECT_GE(walked, 6);
+}
+
+} // namespace
