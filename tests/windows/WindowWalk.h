@@ -234,7 +234,14 @@ private:
         m_handling << m;
         caught << (m->objectName().isEmpty() ? m->windowTitle() : m->objectName());
         const QPointer<QWidget> guard(m);
+        // A timer is not re-entered while its own tick runs: windows opened
+        // during this inspection are caught by a timer of their own.
+        QTimer nested;
+        nested.setInterval(10);
+        connect(&nested, &QTimer::timeout, this, [this] { poll(); });
+        nested.start();
         m_inspect(m, int(m_handling.size()));
+        nested.stop();
         if (guard && guard->isVisible()) {
             if (auto *d = qobject_cast<QDialog *>(guard.data()))
                 d->reject();

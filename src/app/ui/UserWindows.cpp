@@ -405,8 +405,10 @@ void TfrmUserManage::btAddClick()
 
 void TfrmUserManage::btEditClick()
 {
-    if (currentId() < 0)
+    if (currentId() < 0) {
+        alert(QStringLiteral("请先选中要修改的用户！"), QStringLiteral("提示"));
         return;
+    }
     setMode(Mode::Edit);
     edtUserName->setFocus();
 }

@@ -297,8 +297,12 @@ void Tfm_DMConfig::btAddClick()
 void Tfm_DMConfig::btEditClick()
 {
     const int row = gridDM->currentRow();
-    if (row >= 0)
-        gridDM->editItem(gridDM->item(row, ColValue));
+    if (row < 0 || !gridDM->item(row, ColValue)) {
+        alert(QStringLiteral("请先选中要修改的字典内容！"), QStringLiteral("提示"));
+        return;
+    }
+    gridDM->setCurrentCell(row, ColValue);
+    gridDM->editItem(gridDM->item(row, ColValue));
 }
 
 void Tfm_DMConfig::gridItemChanged(QTableWidgetItem *item)

@@ -161,6 +161,10 @@ void Tfm_PersonManage::buildUi()
             m_hooks.exportGrid(m_grid, QStringLiteral("单位信息导出"));
     });
     connect(btClose, &QPushButton::clicked, this, &QDialog::close);
+    // The spreadsheet windows come with the import and export; until then
+    // their buttons are disabled, not silent.
+    btImport->setEnabled(bool(m_hooks.importFromSpreadsheet));
+    btExport->setEnabled(bool(m_hooks.exportGrid));
 
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(KeyEdit, 1);
@@ -468,8 +472,10 @@ void Tfm_PersonManage::modifyEntry()
 void Tfm_PersonManage::deleteSelected()
 {
     const QVariantList keys = m_grid->selection().keys(*m_model);
-    if (keys.isEmpty())
+    if (keys.isEmpty()) {
+        alert(QStringLiteral("请先选中要删除的单位！"), kTip);
         return;
+    }
     if (!alert(QStringLiteral("确认要删除所选中的%1个%2吗?").arg(keys.size()).arg(kKindWord),
                QStringLiteral("删除确认"), true, PromptIcon::Question))
         return;
