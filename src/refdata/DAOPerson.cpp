@@ -1,5 +1,7 @@
 #include "refdata/DAOPerson.h"
 
+#include "text/Functions.h"
+
 namespace {
 
 const QString kSelectAll = QStringLiteral("select * from CKPersonalInfoTable where ");
@@ -253,14 +255,15 @@ QStringList DAOPerson::loadPersonTableGroupList()
 
 QStringList DAOPerson::loadPersonTableProvinceList()
 {
-    return firstColumn(QStringLiteral("select distinct 省 from CKPersonalInfoTable where 省 is not null order by 省"),
-                       {}, true);
+    return inPinyinOrder(firstColumn(
+        QStringLiteral("select distinct 省 from CKPersonalInfoTable where 省 is not null order by 省"), {}, true));
 }
 
 QStringList DAOPerson::loadProvinces()
 {
-    return firstColumn(QStringLiteral("select distinct 一级代码 from DMTable2 where 类型=:t order by 一级代码"),
-                       {{QStringLiteral("t"), QStringLiteral("省市")}}, false);
+    return inPinyinOrder(firstColumn(
+        QStringLiteral("select distinct 一级代码 from DMTable2 where 类型=:t order by 一级代码"),
+        {{QStringLiteral("t"), QStringLiteral("省市")}}, false));
 }
 
 QStringList DAOPerson::loadCitiesOfProvince(const QString &province)

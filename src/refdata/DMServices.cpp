@@ -1,5 +1,7 @@
 #include "refdata/DMServices.h"
 
+#include "text/Functions.h"
+
 namespace {
 
 // "12,0" -> bound parameters :id0, :id1 and the placeholder text ":id0,:id1".
@@ -71,9 +73,9 @@ QStringList DictServices::loadMoneyTypeList()
 QStringList DictServices::loadProvinces()
 {
     try {
-        return m_db.query(
+        return inPinyinOrder(m_db.query(
             QStringLiteral("select distinct 一级代码 from DMTable2 where 类型=:type order by 一级代码"),
-            {{QStringLiteral("type"), DictValue::RegionType}}).columnTexts();
+            {{QStringLiteral("type"), DictValue::RegionType}}).columnTexts());
     } catch (const DbError &) {
         return {};
     }
@@ -85,10 +87,10 @@ QStringList DictServices::loadCitysByProvince(const QString &province)
     if (p.isEmpty())
         return {};
     try {
-        return m_db.query(
+        return inPinyinOrder(m_db.query(
             QStringLiteral("select distinct 二级代码 from DMTable2 where 一级代码=:province "
                            "and 类型=:type order by 二级代码"),
-            {{QStringLiteral("province"), p}, {QStringLiteral("type"), DictValue::RegionType}}).columnTexts();
+            {{QStringLiteral("province"), p}, {QStringLiteral("type"), DictValue::RegionType}}).columnTexts());
     } catch (const DbError &) {
         return {};
     }
@@ -230,9 +232,9 @@ QStringList RegionManage::provinces()
 
 QStringList RegionManage::cities(const QString &province)
 {
-    return m_db.query(
+    return inPinyinOrder(m_db.query(
         QStringLiteral("select distinct 二级代码 from DMTable2 where trim(一级代码)=:province order by 二级代码"),
-        {{QStringLiteral("province"), province.trimmed()}}).columnTexts();
+        {{QStringLiteral("province"), province.trimmed()}}).columnTexts());
 }
 
 bool RegionManage::pairExists(const QString &province, const QString &city)

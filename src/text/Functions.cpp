@@ -1,5 +1,6 @@
 #include "text/Functions.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -395,4 +396,11 @@ QStringList listFiles(const QString &folder, const QString &mask)
     if (!dir.exists())
         return {};
     return dir.entryList(QStringList{mask}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList inPinyinOrder(QStringList names)
+{
+    QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    std::stable_sort(names.begin(), names.end(), collator);
+    return names;
 }

@@ -113,3 +113,9 @@ void copyFileTo(const QString &sourcePath, const QString &targetPath);
 // system here has no archive attribute, so "plain file" stands for it.
 // Empty when folder is "" or missing or nothing matches.
 QStringList listFiles(const QString &folder, const QString &mask);
+
+// ---- Lists -----------------------------------------------------------------
+
+// Chinese names (provinces, cities) in the order a Chinese reader looks them
+// up: by pinyin, as the dictionary sorts them (北京, 内蒙古, 上海, 云南省).
+QStringList inPinyinOrder(QStringList names);

@@ -60,7 +60,9 @@ TEST_F(StartupTest, RunsStepsInOrderWithLaterWindowsPluggedIn)
         "title"};
     EXPECT_EQ(log, expected);
     EXPECT_FALSE(splashShown());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), ShellTexts::kAppTitle);
+    // The program's name shows once in the caption.
+    EXPECT_EQ(frame->windowTitle(), ShellTexts::windowCaption(frame->versionText()));
+    EXPECT_EQ(frame->windowTitle().count(ShellTexts::kAppTitle), 1);
     EXPECT_EQ(frame->openChildCount(), 1);
     EXPECT_EQ(frame->versionText(), AppServices::versionText(2));
     EXPECT_EQ(frame->statusText(4), run.path(QStringLiteral("slipdeck")));

@@ -211,8 +211,7 @@ void Tfm_Main::buildWindow()
     mf.setPixelSize(15);
     m_memo->setFont(mf);
     m_memo->setReadOnly(true);
-    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth); // the notes read without scrolling sideways
     m_memo->setPlainText(firstReadText());
     m_memo->setGeometry(0, 0, m_mdi->viewport()->width(), 64);
     m_memo->viewport()->installEventFilter(this);

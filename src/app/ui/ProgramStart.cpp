@@ -190,6 +190,8 @@ std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions opti
     }
 
     log("title");
-    QGuiApplication::setApplicationDisplayName(ShellTexts::kAppTitle);
+    // The caption names the program already; no application display name,
+    // which the window system would append to it a second time.
+    frame->setWindowTitle(ShellTexts::windowCaption(frame->versionText()));
     return frame;
 }

@@ -343,6 +343,17 @@ bool Tfm_PersonManage::search()
     if (cbExactColumn->count() == 0)
         fillExactColumns();
     updateStatus();
+    // An entry named in the caption that is no longer listed (deleted) is
+    // no longer selected either.
+    if (!m_captionName.isEmpty()) {
+        bool listed = false;
+        for (int row = 0; row < m_model->rowCount() && !listed; ++row)
+            listed = m_model->text(row, QStringLiteral("全称")) == m_captionName;
+        if (!listed) {
+            m_captionName.clear();
+            setWindowTitle(m_caption);
+        }
+    }
     return ok;
 }
 
@@ -387,7 +398,8 @@ void Tfm_PersonManage::updateStatus()
 void Tfm_PersonManage::updateCaptionForRow(int row)
 {
     const QString head = m_pickMode ? QStringLiteral("选择单位-当前选中:") : QStringLiteral("单位、客户管理-当前选中:");
-    setWindowTitle(head + m_model->text(row, QStringLiteral("全称")));
+    m_captionName = m_model->text(row, QStringLiteral("全称"));
+    setWindowTitle(head + m_captionName);
 }
 
 qint64 Tfm_PersonManage::currentId() const
@@ -401,6 +413,7 @@ qint64 Tfm_PersonManage::currentId() const
 void Tfm_PersonManage::prepareForPick(const QString &companyType, const QString &title)
 {
     if (!title.isEmpty()) {
+        m_caption = title;
         setWindowTitle(title);
         lbTitle->setText(title);
     }

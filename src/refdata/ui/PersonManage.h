@@ -104,6 +104,8 @@ private:
     DbGridModel *m_model;
     PersonSearch m_search;
     bool m_pickMode = false;
+    QString m_caption = QStringLiteral("单位及客户资料管理"); // the caption without a selected entry
+    QString m_captionName; // the entry the caption names as selected
     std::unique_ptr<TPerson> m_picked;
     Tfrm_PersonInfo *m_editor = nullptr;
 

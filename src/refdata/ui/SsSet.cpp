@@ -91,7 +91,9 @@ TfrmSsSet::TfrmSsSet(QWidget *parent, AppServices &services, int /*templateId*/)
     outer->addLayout(buttons);
 
     connect(lstProvince, &QListWidget::currentRowChanged, this, [this] { loadCities(); });
-    connect(lstCity, &QListWidget::currentRowChanged, this,
+    // The selection follows the current row only after it changed: show
+    // the chosen city once the selection says so.
+    connect(lstCity, &QListWidget::itemSelectionChanged, this,
             [this] { lbCurrent->setText(kCurrent + selectedCity()); });
     connect(btAdd, &QPushButton::clicked, this, [this] { btAddClick(); });
     connect(btModify, &QPushButton::clicked, this, [this] { btModifyClick(); });
@@ -184,12 +186,14 @@ void TfrmSsSet::openPanel(const QString &city)
         w->setEnabled(false);
     pnlEdit->setTitle(m_modifying ? QStringLiteral("修 改") : QStringLiteral("添 加"));
     pnlEdit->show();
+    btOk->setDefault(true); // Enter in the entries confirms them
     edtCity->setFocus();
 }
 
 void TfrmSsSet::closePanel()
 {
     m_editing = false;
+    btOk->setDefault(false);
     pnlEdit->hide();
     for (QWidget *w : {static_cast<QWidget *>(lstProvince), static_cast<QWidget *>(lstCity),
                        static_cast<QWidget *>(btAdd), static_cast<QWidget *>(btModify),
