@@ -420,6 +420,8 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                 job.kindName = kind->kindName;
                 job.moneyCode = moneyCode;
                 job.cellWidthDefaultTenthMm = kind->cellWidthDefaultTenthMm;
+                // Named in the print queue like a bill: kind, then what it is.
+                device->setDocumentName(kind->kindName + QStringLiteral(" 样张"));
                 engine.PrinterTransBegin(*device, copies);
                 try {
                     engine.SendCheckToPrinter(*device, job, *samples);

@@ -95,6 +95,12 @@ TEST_F(SlipdeckPrint, PrintsTemplateSamplesToPdfWhereTheEngineComputes)
             EXPECT_NEAR(w.second, 142 * 72.0 / 180, 0.3);
         }
     EXPECT_TRUE(found);
+
+    // The job (and the PDF) carries a title, as a bill's print does.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished();
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("支票 样张")));
 }
 
 TEST_F(SlipdeckPrint, PrintsAStoredBillWithItsDerivedAmount)

@@ -101,7 +101,13 @@ TEST_F(DraftKeyboard, AltLettersPressTheBillWindowsButtonsNotTheFramesMenus)
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu of the frame opened";
     EXPECT_GT(prompts.shown.size(), before) << "单张打印 did not run";
 
-    // Outside the bill window the letters belong to the frame again.
+    // With the bill window in front and the focus on the frame itself too.
+    frame->setFocus();
+    const int saves = int(prompts.shown.size());
+    d.setInComp(QStringLiteral("另一公司"));
+    QTest::keyClick(frame.get(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu of the frame opened";
+    EXPECT_GT(prompts.shown.size(), saves);
     frame->closeAllBillForms();
 }
 
@@ -125,6 +131,21 @@ TEST_F(DraftKeyboard, AmountKeepsTheFocusAfterARefusedKey)
     EXPECT_EQ(d.controlText(QStringLiteral("zdNian")), year);
     QTest::keyClick(entry, Qt::Key_Return);
     EXPECT_EQ(d.controlText(QStringLiteral("zdJEXX")), QStringLiteral("5.00"));
+}
+
+// A currency code in the one-digit cell left of the amount shows whole.
+TEST_F(DraftKeyboard, CurrencyCodeInADigitCellShowsWhole)
+{
+    TfmCheckCDHP &d = draftInFrame();
+    d.setMoneyName(QStringLiteral("美元"));
+    d.enterAmount(QStringLiteral("12345.67"));
+    QLineEdit *withCode = nullptr;
+    for (QLineEdit *e : d.findChildren<QLineEdit *>())
+        if (e->objectName().startsWith(QLatin1String("zd")) && e->text() == QStringLiteral("USD"))
+            withCode = e;
+    ASSERT_NE(withCode, nullptr) << "no cell holds the currency code";
+    EXPECT_LE(QFontMetrics(withCode->font()).horizontalAdvance(QStringLiteral("USD")), withCode->width() - 2);
+    EXPECT_EQ(withCode->cursorPosition(), 0);
 }
 
 } // namespace

@@ -23,6 +23,7 @@ protected:
 
 private:
     QAbstractButton *buttonFor(const QKeyEvent *key) const;
+    bool inFront(QWidget *target) const;
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_buttons;

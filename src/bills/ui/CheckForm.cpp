@@ -133,6 +133,24 @@ TfmCheckForm::TfmCheckForm(AppServices &services, const BillKind &kind, BillForm
 
 TfmCheckForm::~TfmCheckForm() = default;
 
+// Down to a readable 7 pixels; the text shows from its start.
+void CheckFormParts::fitShownText(QLineEdit *e)
+{
+    int base = e->property("fitBasePx").toInt();
+    if (base <= 0) {
+        base = QFontInfo(e->font()).pixelSize();
+        e->setProperty("fitBasePx", base);
+    }
+    QFont f = e->font();
+    f.setPixelSize(base);
+    const int room = e->width() - 4; // the edit's own text margins
+    while (f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(e->text()) > room)
+        f.setPixelSize(f.pixelSize() - 1);
+    if (f != e->font())
+        e->setFont(f);
+    e->setCursorPosition(0);
+}
+
 QLineEdit *TfmCheckForm::addEdit(const QString &name, const QString &hint, const QColor &fill, int maxLength,
                                  bool readOnly)
 {
@@ -141,8 +159,11 @@ QLineEdit *TfmCheckForm::addEdit(const QString &name, const QString &hint, const
     e->setFrame(false);
     e->setToolTip(hint);
     e->setReadOnly(readOnly);
-    if (readOnly)
+    if (readOnly) {
         e->setFocusPolicy(Qt::ClickFocus); // shown, not filled: Tab passes it
+        // A currency code in a one-digit cell ("USD") shows whole, smaller.
+        connect(e, &QLineEdit::textChanged, e, [e] { fitShownText(e); });
+    }
     if (maxLength > 0)
         e->setMaxLength(maxLength);
     e->setStyleSheet(fillStyle("QLineEdit", fill));

@@ -6,7 +6,13 @@
 #include <QColor>
 #include <QString>
 
+class QLineEdit;
+
 namespace CheckFormParts {
+
+// A shown-only box too narrow for its text takes a smaller font (a currency
+// code in a one-digit cell shows whole).
+void fitShownText(QLineEdit *e);
 
 inline const QString kConfigTab = QStringLiteral("配置常用模板");
 inline const QString kPromptCaption = QStringLiteral("提示");

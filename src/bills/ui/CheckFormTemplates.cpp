@@ -245,6 +245,9 @@ void TfmCheckForm::applyLayouts()
         if (hidesItems(m_kind, box, isChecked(box.box)))
             applyHiding(box);
     orderTabsByPlace();
+    for (QLineEdit *e : m_picture->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        if (e->isReadOnly())
+            fitShownText(e);
 }
 
 void TfmCheckForm::orderTabsByPlace()
