@@ -162,15 +162,18 @@ inline const QStringList kAllowedWords = {QStringLiteral("ID"),     QStringLiter
                                           QStringLiteral("Ctrl"),   QStringLiteral("Alt"),
                                           QStringLiteral("Shift"),  QStringLiteral("Tab"),
                                           QStringLiteral("Esc"),    QStringLiteral("PDF"),
-                                          QStringLiteral("INI"),    QStringLiteral("IP")};
+                                          QStringLiteral("INI"),    QStringLiteral("IP"),
+                                          QStringLiteral("ABC")}; // a font's sample text
 
 inline QStringList englishWords(QString text)
 {
     // Rich text shows without its tags; folder names are the clerk's own.
     static const QRegularExpression tag(QStringLiteral("<[^>]*>|&[a-z]+;"));
     static const QRegularExpression path(QStringLiteral("(^|[\\s：:])(/|[A-Za-z]:\\\\)\\S*"));
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.\\w+")); // file patterns ("*.vpk")
     text.remove(tag);
     text.remove(path);
+    text.remove(pattern);
     QStringList out;
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     for (auto it = word.globalMatch(text); it.hasNext();) {
