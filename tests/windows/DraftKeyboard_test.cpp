@@ -67,7 +67,7 @@ TEST_F(DraftKeyboard, PayeeQuickCodeFillsThePayeeOnEnter)
     p.companyType = QStringLiteral("往来单位");
     frame->services().persons().storePerson(p);
 
-    for (const QString typed : {QStringLiteral("szpc"), QStringLiteral("szp%")}) {
+    for (const QString &typed : {QStringLiteral("szpc"), QStringLiteral("szp%")}) {
         auto *payee = ctl<QComboBox>(d, "zdInComp");
         payee->setEditText(QString());
         d.setInBank(QString());

@@ -53,8 +53,7 @@ bool knownQuiet(const QString &window, const QString &button)
 {
     if (window.startsWith(QLatin1String("fmSearch_")))
         return button.startsWith(QLatin1String("btClear")) || button == QLatin1String("btQur");
-    return (window == QLatin1String("fmCheckDesign") && button == QLatin1String("btRefreshCheck"))
-           || (window == QLatin1String("frmCheckTypeMng") && button == QLatin1String("btSearch"));
+    return window == QLatin1String("fmCheckDesign") && button == QLatin1String("btRefreshCheck");
 }
 
 class EveryButton : public FrameFixture {

@@ -71,14 +71,17 @@ QString focusedBox(TfmCheckForm &form)
     QWidget *w = QApplication::focusWidget();
     if (!w)
         return QStringLiteral("<none>");
-    if (w->objectName() == QLatin1String("inputJEXX"))
-        for (QWidget *c : fillable(form))
-            if (c->geometry() == w->geometry())
-                return c->objectName();
+    // An entry laid over a box (the amount entry, a drop-down over an edit)
+    // stands for the box it covers.
+    QWidget *onPicture = w;
     for (QWidget *p = w; p && p != &form; p = p->parentWidget())
         if (p->parentWidget() && p->parentWidget()->objectName() == QLatin1String("pnlPicture"))
-            return p->objectName();
-    return w->objectName();
+            onPicture = p;
+    if (QWidget *picture = onPicture->parentWidget())
+        for (QWidget *c : picture->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c != onPicture && c->geometry() == onPicture->geometry() && c->isVisible())
+                return c->objectName();
+    return onPicture->objectName();
 }
 
 using TabOrder = FrameFixture;
@@ -139,10 +142,12 @@ TEST_F(TabOrder, EveryBillWindowTabsThroughItsBoxesInReadingOrder)
         }
         EXPECT_EQ(visited, expected) << window.toStdString() << "\n visited: " << visited.join(u' ')
                                      << "\n expected: " << expected.join(u' ');
-        for (const MustReach &m : mustReach)
-            if (window == QLatin1String(m.window))
+        for (const MustReach &m : mustReach) {
+            if (window == QLatin1String(m.window)) {
                 for (const QString &box : m.boxes)
                     EXPECT_TRUE(visited.contains(box)) << window << " never reaches " << box;
+            }
+        }
         // Shift+Tab goes back the same way.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCoreApplication::processEvents();

@@ -14,6 +14,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -171,9 +173,12 @@ inline QStringList englishWords(QString text)
     static const QRegularExpression tag(QStringLiteral("<[^>]*>|&[a-z]+;"));
     static const QRegularExpression path(QStringLiteral("(^|[\\s：:])(/|[A-Za-z]:\\\\)\\S*"));
     static const QRegularExpression pattern(QStringLiteral("\\*\\.\\w+")); // file patterns ("*.vpk")
+    // Date and time format codes the clerk picks from ("YYYY-MM-DD", "YYYYMMDD hh:nn").
+    static const QRegularExpression dateCode(QStringLiteral("\\b(Y{2,4}|M{1,2}|D{1,2}|h{1,2}|n{1,2}|s{1,2})+\\b"));
     text.remove(tag);
     text.remove(path);
     text.remove(pattern);
+    text.remove(dateCode);
     QStringList out;
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     for (auto it = word.globalMatch(text); it.hasNext();) {
@@ -201,13 +206,19 @@ inline QStringList shownTexts(QWidget *window)
         else if (auto *t = qobject_cast<QTabBar *>(w))
             for (int i = 0; i < t->count(); ++i)
                 texts << t->tabText(i);
-        else if (auto *h = qobject_cast<QHeaderView *>(w); h && h->model())
+        else if (auto *h = qobject_cast<QHeaderView *>(w); h && h->model()) {
             for (int i = 0; i < h->count(); ++i)
                 if (!h->isSectionHidden(i))
                     texts << h->model()->headerData(i, h->orientation()).toString();
-        else if (auto *c = qobject_cast<QComboBox *>(w))
+        } else if (qobject_cast<QFontComboBox *>(w)) {
+            // font names are the fonts' own
+        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            // so are the names of installed fonts in any list
+            static const QStringList fonts = QFontDatabase::families();
             for (int i = 0; i < c->count(); ++i)
-                texts << c->itemText(i);
+                if (!fonts.contains(c->itemText(i)))
+                    texts << c->itemText(i);
+        }
     }
     return texts;
 }

@@ -258,6 +258,11 @@ protected:
     void fillPartyAccounts(const QString &side);
     // True while a look-up fills the party (its own changes are not typing).
     bool lookingUp() const { return m_looking > 0; }
+    // True while Tab passes an amount box: its entry must not open again.
+    bool passingAmount() const { return m_passingAmount > 0; }
+    // Tab (or Shift+Tab) from an entry laid over a box: the focus goes to the
+    // box after (before) the one it covers, in the window's tab order.
+    void tabPast(QWidget *covered, bool forward);
 
 public:
     // The message for an account that two banks claim.

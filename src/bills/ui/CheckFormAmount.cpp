@@ -119,6 +119,24 @@ void TfmCheckForm::tabFromAmount(bool forward)
     focusNextPrevChild(forward);
 }
 
+void TfmCheckForm::tabPast(QWidget *covered, bool forward)
+{
+    if (!covered)
+        return;
+    QWidget *w = covered;
+    // The next box in the chain that Tab would stop at.
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == covered)
+            return;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() && isAncestorOf(w)
+            && !w->focusProxy()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 void TfmCheckForm::commitAmount()
 {
     if (m_committing)

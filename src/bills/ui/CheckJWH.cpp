@@ -393,9 +393,19 @@ bool TfmCheckJWH::eventFilter(QObject *watched, QEvent *event)
     QWidget *w = ownerOf(watched);
     const auto type = event->type();
     auto combo = [this](const char *name) { return qobject_cast<QComboBox *>(control(QLatin1String(name))); };
+    // Tab from a box laid over an edit goes on from that edit.
+    if (type == QEvent::KeyPress && w && m_served && w != m_served
+        && namedAny(w, {QStringLiteral("CBInnerComp"), QStringLiteral("CBOuterComp"), QStringLiteral("CBWaiHuiAcct")})) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            tabPast(m_served, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
     if (type == QEvent::FocusIn && w) {
         if (namedAny(w, kParts) && watched == w) {
-            partEnter(w);
+            if (!passingAmount())
+                partEnter(w);
             return false;
         }
         if (named(w, QStringLiteral("TOTALJEXX")) || named(w, QStringLiteral("TOTALJEDX"))) {

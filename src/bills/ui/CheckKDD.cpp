@@ -575,6 +575,15 @@ bool TfmCheckKDD::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *w = ownerOf(watched);
     const auto type = event->type();
+    // Tab from a box laid over an edit goes on from that edit.
+    if (type == QEvent::KeyPress && w && m_served && w != m_served
+        && (named(w, "Cb_S") || named(w, "Cb_XS") || named(w, "cbCountry") || named(w, "cb_zdWPNR") || named(w, "cbBZ"))) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            tabPast(m_served, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
     if (type == QEvent::FocusIn && w) {
         auto overlay = [this](const char *name) { return qobject_cast<QComboBox *>(control(QLatin1String(name))); };
         if (named(w, "zdHKRS") || named(w, "zdSKRS")) {

@@ -647,10 +647,8 @@ void TfrmCheckTypeMng::kindChanged()
 void TfrmCheckTypeMng::btSearchClick()
 {
     edtKey->setText(edtKey->text().trimmed());
-    if (edtKey->text().isEmpty()) {
+    if (edtKey->text().isEmpty())
         edtKey->setFocus();
-        return;
-    }
     btRefreshClick();
 }
 
