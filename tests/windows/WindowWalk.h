@@ -165,6 +165,7 @@ inline const QStringList kAllowedWords = {QStringLiteral("ID"),     QStringLiter
                                           QStringLiteral("Shift"),  QStringLiteral("Tab"),
                                           QStringLiteral("Esc"),    QStringLiteral("PDF"),
                                           QStringLiteral("INI"),    QStringLiteral("IP"),
+                                          QStringLiteral("WPS"),    QStringLiteral("CSV"),
                                           QStringLiteral("ABC")}; // a font's sample text
 
 inline QStringList englishWords(QString text)

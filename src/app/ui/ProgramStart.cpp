@@ -6,6 +6,7 @@
 #include "app/ui/ShellCommands.h"
 #include "app/ui/WindowRegistry.h"
 #include "app/AppServices.h"
+#include "batch/ui/ImportWindow.h"
 #include "bills/ui/CheckCDHP.h"
 #include "bills/ui/CheckJWH.h"
 #include "bills/ui/CheckKDD.h"
@@ -44,6 +45,10 @@ void openAddressBook(Tfm_Main &frame, const QString &type, const QString &tabTex
         hooks.billFormOpen = [&frame] { return frame.openChildCount() > 0; };
         hooks.closeBillForms = [&frame] { frame.closeAllBillForms(); };
         addGridServices(hooks, frame.services());
+        hooks.importFromSpreadsheet = [&frame](QWidget *owner) {
+            TfrmImport importer(owner, frame.services(), ContactImport::Scene::AddressBook);
+            importer.exec();
+        };
         window = new Tfm_PersonManage(frame.services().db(), &frame.services().config(), hooks, type,
                                       tabText, &frame);
         frame.keepToolWindow(name, window);
