@@ -32,6 +32,31 @@ SqlParams idParam(int id)
     return {{QStringLiteral("id"), id}};
 }
 
+// Runs one update per template id in one transaction and announces each id;
+// count is the number of templates changed.
+TemplateCatalogWriter::Result updateEach(DbConnection &db, const QList<int> &ids, const QString &sql,
+                                         const SqlParams &values)
+{
+    TemplateCatalogWriter::Result r;
+    try {
+        DbTransaction tx(db);
+        for (int id : ids) {
+            SqlParams p = values;
+            p << qMakePair(QStringLiteral("id"), QVariant(id));
+            r.count += db.exec(sql, p) > 0;
+        }
+        tx.commit();
+    } catch (const DbError &) {
+        r.count = 0;
+        r.message = QStringLiteral("模板设置失败,中止！~");
+        return r;
+    }
+    for (int id : ids)
+        TemplateChanges::instance().announce(id);
+    r.ok = true;
+    return r;
+}
+
 } // namespace
 
 QStringList TemplateCatalogWriter::tabCaptions()
@@ -144,25 +169,12 @@ TemplateCatalogWriter::Result TemplateCatalogWriter::makeDefault(int id)
 
 TemplateCatalogWriter::Result TemplateCatalogWriter::makeCommon(const QList<int> &ids)
 {
-    Result r;
-    try {
-        DbTransaction tx(m_db);
-        for (int id : ids)
-            r.count += m_db.exec(QStringLiteral("update CKTypeTable set Visiable=:on, IsCommon=:common where CheckTypeID=:id"),
-                                 {{QStringLiteral("on"), CatalogValue::Enabled},
-                                  {QStringLiteral("common"), CatalogValue::Common},
-                                  {QStringLiteral("id"), id}}) > 0;
-        tx.commit();
-    } catch (const DbError &) {
-        r.count = 0;
-        r.message = QStringLiteral("模板设置失败,中止！~");
-        return r;
-    }
-    for (int id : ids)
-        TemplateChanges::instance().announce(id);
-    r.ok = true;
-    r.message = QStringLiteral("共添加 ") + QString::number(r.count) + QStringLiteral(" 个模板为常用模板！")
-                + QStringLiteral("\n\r\n\r") + QStringLiteral("新设置常用快递后，请重开快递单填开界面生效~");
+    Result r = updateEach(m_db, ids,
+                          QStringLiteral("update CKTypeTable set Visiable=:on, IsCommon=:common where CheckTypeID=:id"),
+                          {{QStringLiteral("on"), CatalogValue::Enabled}, {QStringLiteral("common"), CatalogValue::Common}});
+    if (r.ok)
+        r.message = QStringLiteral("共添加 ") + QString::number(r.count) + QStringLiteral(" 个模板为常用模板！")
+                    + QStringLiteral("\n\r\n\r") + QStringLiteral("新设置常用快递后，请重开快递单填开界面生效~");
     return r;
 }
 
@@ -200,41 +212,17 @@ TemplateCatalogWriter::Result TemplateCatalogWriter::removeFromCommon(const QLis
 
 TemplateCatalogWriter::Result TemplateCatalogWriter::hide(const QList<int> &ids)
 {
-    Result r;
-    try {
-        DbTransaction tx(m_db);
-        for (int id : ids)
-            r.count += m_db.exec(QStringLiteral("update CKTypeTable set Visiable=:off where CheckTypeID=:id"),
-                                 {{QStringLiteral("off"), CatalogValue::Hidden}, {QStringLiteral("id"), id}}) > 0;
-        tx.commit();
-    } catch (const DbError &) {
-        r.message = QStringLiteral("模板设置失败,中止！~");
-        return r;
-    }
-    for (int id : ids)
-        TemplateChanges::instance().announce(id);
-    r.ok = true;
-    r.message = QStringLiteral("隐藏的模板，可在【隐藏的模板】中重新启用。");
+    Result r = updateEach(m_db, ids, QStringLiteral("update CKTypeTable set Visiable=:off where CheckTypeID=:id"),
+                          {{QStringLiteral("off"), CatalogValue::Hidden}});
+    if (r.ok)
+        r.message = QStringLiteral("隐藏的模板，可在【隐藏的模板】中重新启用。");
     return r;
 }
 
 TemplateCatalogWriter::Result TemplateCatalogWriter::enable(const QList<int> &ids)
 {
-    Result r;
-    try {
-        DbTransaction tx(m_db);
-        for (int id : ids)
-            r.count += m_db.exec(QStringLiteral("update CKTypeTable set Visiable=:on where CheckTypeID=:id"),
-                                 {{QStringLiteral("on"), CatalogValue::Enabled}, {QStringLiteral("id"), id}}) > 0;
-        tx.commit();
-    } catch (const DbError &) {
-        r.message = QStringLiteral("模板设置失败,中止！~");
-        return r;
-    }
-    for (int id : ids)
-        TemplateChanges::instance().announce(id);
-    r.ok = true;
-    return r;
+    return updateEach(m_db, ids, QStringLiteral("update CKTypeTable set Visiable=:on where CheckTypeID=:id"),
+                      {{QStringLiteral("on"), CatalogValue::Enabled}});
 }
 
 TemplateCatalogWriter::Result TemplateCatalogWriter::remove(int id)

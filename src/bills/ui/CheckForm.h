@@ -263,6 +263,16 @@ protected:
     // Tab (or Shift+Tab) from an entry laid over a box: the focus goes to the
     // box after (before) the one it covers, in the window's tab order.
     void tabPast(QWidget *covered, bool forward);
+    // A drop-down laid over an edit while the edit is filled (the edit's text
+    // copied in, shown on top, focused); writeBack copies its choice back.
+    void layOver(QComboBox *overlay, QWidget *served);
+    void writeBack(QComboBox *overlay);
+    QWidget *servedBox() const { return m_served; }
+    // Tab in the drop-down laid over an edit goes on from that edit; true
+    // when the event was such a key.
+    bool tabFromOverlay(QWidget *w, QEvent *event);
+    // The named control an event reached (the combo box for its line edit).
+    static QWidget *ownerOf(QObject *watched);
 
 public:
     // The message for an account that two banks claim.
@@ -354,6 +364,8 @@ private:
     QLineEdit *m_overlay = nullptr;
     QPointer<QWidget> m_overlayTarget;
     int m_passingAmount = 0; // > 0 while Tab passes the amount box without opening the entry
+    QPointer<QWidget> m_served;       // the edit a laid-over drop-down serves now
+    QPointer<QComboBox> m_layOverBox; // that drop-down
     bool m_refusingKey = false; // a refused amount key is being explained
     QList<QToolButton *> m_buttons;
 };

@@ -1,6 +1,7 @@
 // The bill window's amount entry, currency and date of issue (rendered by its bill document).
 
 #include "bills/ui/CheckForm.h"
+#include <QSignalBlocker>
 
 #include "bills/ui/CheckFormParts.h"
 
@@ -135,6 +136,49 @@ void TfmCheckForm::tabPast(QWidget *covered, bool forward)
             return;
         }
     }
+}
+
+void TfmCheckForm::layOver(QComboBox *overlay, QWidget *served)
+{
+    if (!overlay || !served)
+        return;
+    m_served = served;
+    m_layOverBox = overlay;
+    overlay->setGeometry(served->geometry());
+    {
+        // Copying the text in is no change of the bill.
+        QSignalBlocker block(overlay);
+        overlay->setEditText(controlText(served->objectName()));
+    }
+    overlay->show();
+    overlay->raise();
+    overlay->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmCheckForm::writeBack(QComboBox *overlay)
+{
+    if (!overlay || !m_served)
+        return;
+    setControlText(m_served->objectName(), overlay->currentText());
+}
+
+bool TfmCheckForm::tabFromOverlay(QWidget *w, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !w || !m_served || w != m_layOverBox)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        return false;
+    tabPast(m_served, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    return true;
+}
+
+QWidget *TfmCheckForm::ownerOf(QObject *watched)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
+        return w->parentWidget();
+    return w;
 }
 
 void TfmCheckForm::commitAmount()

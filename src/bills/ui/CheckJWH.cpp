@@ -45,14 +45,6 @@ bool namedAny(const QObject *o, const QStringList &names)
     return false;
 }
 
-QWidget *ownerOf(QObject *watched)
-{
-    auto *w = qobject_cast<QWidget *>(watched);
-    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
-        return w->parentWidget();
-    return w;
-}
-
 } // namespace
 
 TfmCheckJWH::TfmCheckJWH(AppServices &services, BillFormHooks hooks, QWidget *parent)
@@ -196,7 +188,7 @@ void TfmCheckJWH::buildBillControls(QWidget *picture)
             connect(c, &QComboBox::textActivated, this, [this, c](const QString &text) {
                 if (isLoading())
                     return;
-                setControlText(m_served ? m_served->objectName() : QString(), text);
+                setControlText(servedBox() ? servedBox()->objectName() : QString(), text);
                 lookUpCompany(named(c, QStringLiteral("CBInnerComp")), false);
             });
 }
@@ -372,36 +364,13 @@ void TfmCheckJWH::btNewCheckClick()
 
 // ================================================================ overlays
 
-void TfmCheckJWH::layOver(QComboBox *overlay, QWidget *served)
-{
-    if (!overlay || !served)
-        return;
-    m_served = served;
-    overlay->setGeometry(served->geometry());
-    {
-        // Copying the text in is no change of the bill.
-        QSignalBlocker block(overlay);
-        overlay->setEditText(controlText(served->objectName()));
-    }
-    overlay->show();
-    overlay->raise();
-    overlay->setFocus(Qt::OtherFocusReason);
-}
-
 bool TfmCheckJWH::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *w = ownerOf(watched);
     const auto type = event->type();
     auto combo = [this](const char *name) { return qobject_cast<QComboBox *>(control(QLatin1String(name))); };
-    // Tab from a box laid over an edit goes on from that edit.
-    if (type == QEvent::KeyPress && w && m_served && w != m_served
-        && namedAny(w, {QStringLiteral("CBInnerComp"), QStringLiteral("CBOuterComp"), QStringLiteral("CBWaiHuiAcct")})) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            tabPast(m_served, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
-            return true;
-        }
-    }
+    if (tabFromOverlay(w, event))
+        return true;
     if (type == QEvent::FocusIn && w) {
         if (namedAny(w, kParts) && watched == w) {
             if (!passingAmount())
@@ -450,8 +419,8 @@ bool TfmCheckJWH::eventFilter(QObject *watched, QEvent *event)
                && namedAny(w, {QStringLiteral("CBInnerComp"), QStringLiteral("CBOuterComp"), QStringLiteral("CBWaiHuiAcct")})) {
         auto *box = qobject_cast<QComboBox *>(w);
         if (!box->view()->isVisible() && !w->isAncestorOf(QApplication::focusWidget())) {
-            if (m_served)
-                setControlText(m_served->objectName(), box->currentText());
+            if (servedBox())
+                setControlText(servedBox()->objectName(), box->currentText());
             box->hide();
         }
     } else if (type == QEvent::KeyPress && w
@@ -459,8 +428,8 @@ bool TfmCheckJWH::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             auto *box = qobject_cast<QComboBox *>(w);
-            if (m_served)
-                setControlText(m_served->objectName(), box->currentText());
+            if (servedBox())
+                setControlText(servedBox()->objectName(), box->currentText());
             lookUpCompany(named(w, QStringLiteral("CBInnerComp")), true);
             return true;
         }

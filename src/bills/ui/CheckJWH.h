@@ -37,10 +37,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void layOver(QComboBox *overlay, QWidget *served);
     void lookUpCompany(bool payee, bool quickCodeToo);
 
-    QPointer<QWidget> m_served; // the edit a drop-down box serves now
     bool m_committing = false;
 };
 

@@ -55,15 +55,6 @@ bool named(const QObject *o, const char *name)
     return o && o->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-// The named control an event reached (the combo box for its line edit).
-QWidget *ownerOf(QObject *watched)
-{
-    auto *w = qobject_cast<QWidget *>(watched);
-    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
-        return w->parentWidget();
-    return w;
-}
-
 } // namespace
 
 TfmCheckKDD::TfmCheckKDD(AppServices &services, BillFormHooks hooks, QWidget *parent)
@@ -238,8 +229,8 @@ void TfmCheckKDD::buildBillControls(QWidget *picture)
             // The province and the contents follow the box at every change.
             if (named(c, "Cb_S") || named(c, "cb_zdWPNR"))
                 connect(c, &QComboBox::currentTextChanged, this, [this, c](const QString &t) {
-                    if (c->isVisible() && m_served)
-                        setControlText(m_served->objectName(), t);
+                    if (c->isVisible() && servedBox())
+                        setControlText(servedBox()->objectName(), t);
                 });
         }
     for (const bool receiver : {false, true}) {
@@ -537,28 +528,6 @@ void TfmCheckKDD::templateApplied()
 
 // ================================================================ overlays and events
 
-void TfmCheckKDD::layOver(QComboBox *overlay, QWidget *served)
-{
-    if (!overlay || !served)
-        return;
-    m_served = served;
-    overlay->setGeometry(served->geometry());
-    {
-        QSignalBlocker block(overlay);
-        overlay->setEditText(controlText(served->objectName()));
-    }
-    overlay->show();
-    overlay->raise();
-    overlay->setFocus(Qt::OtherFocusReason);
-}
-
-void TfmCheckKDD::writeBack(QComboBox *overlay)
-{
-    if (!overlay || !m_served)
-        return;
-    setControlText(m_served->objectName(), overlay->currentText());
-}
-
 void TfmCheckKDD::fitAddressFont(QWidget *memo)
 {
     auto *m = qobject_cast<QPlainTextEdit *>(memo);
@@ -575,15 +544,8 @@ bool TfmCheckKDD::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *w = ownerOf(watched);
     const auto type = event->type();
-    // Tab from a box laid over an edit goes on from that edit.
-    if (type == QEvent::KeyPress && w && m_served && w != m_served
-        && (named(w, "Cb_S") || named(w, "Cb_XS") || named(w, "cbCountry") || named(w, "cb_zdWPNR") || named(w, "cbBZ"))) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            tabPast(m_served, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
-            return true;
-        }
-    }
+    if (tabFromOverlay(w, event))
+        return true;
     if (type == QEvent::FocusIn && w) {
         auto overlay = [this](const char *name) { return qobject_cast<QComboBox *>(control(QLatin1String(name))); };
         if (named(w, "zdHKRS") || named(w, "zdSKRS")) {
@@ -597,7 +559,7 @@ bool TfmCheckKDD::eventFilter(QObject *watched, QEvent *event)
             layOver(overlay("cbCountry"), w);
         } else if (named(w, "Cb_XS")) {
             auto *box = qobject_cast<QComboBox *>(w);
-            const bool sender = m_served && named(m_served, "zdHKRXS");
+            const bool sender = servedBox() && named(servedBox(), "zdHKRXS");
             const QString province = controlText(sender ? kSender.province : kReceiver.province);
             const QString text = box->currentText();
             QSignalBlocker block(box);

@@ -54,8 +54,6 @@ protected:
 
 private:
     void fillSide(bool receiver, const TPerson *person);
-    void layOver(QComboBox *overlay, QWidget *served);
-    void writeBack(QComboBox *overlay);
     void fillDictionaryList(QComboBox *combo, const QString &dictionary, bool templateFirst);
     void copyHiddenMobile(bool receiver);
     void fitAddressFont(QWidget *memo);
@@ -66,7 +64,6 @@ private:
     QString m_shownJEDX1; // what the field shows for it
     QString m_enteredJEDX1; // the field's text when it was entered
     bool m_rawSwappedIn = false;
-    QPointer<QWidget> m_served; // the edit an overlay box serves now
 };
 
 // The waybill window as the frame makes it: null without a usable template.
