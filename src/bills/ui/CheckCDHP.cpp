@@ -126,26 +126,13 @@ void TfmCheckCDHP::buildBillControls(QWidget *picture)
         ->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     addToolButton(QStringLiteral("btSaveSKRen"), QStringLiteral("存收款人"), QString())
         ->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
-    addToolButton(QStringLiteral("btOpenCheck"), QStringLiteral("打开(&O)"), QStringLiteral("打开历史保存的单据"))
-        ->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    auto *fresh = addToolButton(QStringLiteral("btNewCheck"), QStringLiteral("新建(&N)"), QStringLiteral("重填一张新单"));
-    fresh->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    addRecordButtons();
+    auto *fresh = findChild<QToolButton *>(QStringLiteral("btNewCheck"));
     // The payee of a new draft goes with its account and bank.
     connect(fresh, &QToolButton::clicked, this, [this] {
         setControlText(QStringLiteral("zdInBankAcct"), QString());
         setControlText(QStringLiteral("zdInBank"), QString());
     });
-    auto *saveAs = addToolButton(QStringLiteral("btSaveAs"), QStringLiteral("复制(&C)"),
-                                 QStringLiteral("将保存过的单据复制为一张新单~"));
-    saveAs->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    saveAs->setEnabled(false);
-    addToolButton(QStringLiteral("btSaveCheck"), QStringLiteral("保存(&S)"), QStringLiteral("保存填写的快递数据"))
-        ->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    addToolButton(QStringLiteral("btPrint1"), QStringLiteral("单张打印(&P)"), QStringLiteral("打印一张当前填写的单子"), true)
-        ->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    addToolButton(QStringLiteral("btPrintAndSave"), QStringLiteral("打印并保存"),
-                  QStringLiteral("打印一张当前填写的单子并保存"))
-        ->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
     auto *batch = addToolButton(QStringLiteral("btMultiPrintS"), QStringLiteral("批量打印"),
                                 QStringLiteral("打印固定发件人+ 收件人列表"));
     batch->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));

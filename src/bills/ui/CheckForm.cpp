@@ -298,6 +298,25 @@ QToolButton *TfmCheckForm::addToolButton(const QString &name, const QString &cap
     return b;
 }
 
+void TfmCheckForm::addRecordButtons(const QString &openHint, const QString &saveHint)
+{
+    addToolButton(QStringLiteral("btOpenCheck"), QStringLiteral("打开(&O)"), openHint)
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    addToolButton(QStringLiteral("btNewCheck"), QStringLiteral("新建(&N)"), QStringLiteral("重填一张新单"))
+        ->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    auto *saveAs = addToolButton(QStringLiteral("btSaveAs"), QStringLiteral("复制(&C)"),
+                                 QStringLiteral("将保存过的单据复制为一张新单~"));
+    saveAs->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    saveAs->setEnabled(false);
+    addToolButton(QStringLiteral("btSaveCheck"), QStringLiteral("保存(&S)"), saveHint)
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    addToolButton(QStringLiteral("btPrint1"), QStringLiteral("单张打印(&P)"), QStringLiteral("打印一张当前填写的单子"), true)
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    addToolButton(QStringLiteral("btPrintAndSave"), QStringLiteral("打印并保存"),
+                  QStringLiteral("打印一张当前填写的单子并保存"))
+        ->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+}
+
 void TfmCheckForm::buildFrame()
 {
     m_toolbar = new QWidget(this);

@@ -206,6 +206,10 @@ protected:
     QCheckBox *addOptionCheck(QWidget *bar, const QString &name, const QString &caption, bool ticked,
                               const QString &hint = QString());
     QToolButton *addToolButton(const QString &name, const QString &caption, const QString &hint, bool bold = false);
+    // The buttons every bill toolbar has, in their order: 打开, 新建, 复制 (off
+    // until a save), 保存, 单张打印, 打印并保存.
+    void addRecordButtons(const QString &openHint = QStringLiteral("打开历史保存的单据"),
+                          const QString &saveHint = QStringLiteral("保存填写的快递数据"));
     // The issue date in capitals (`zdNian`, `zdYue`, `zdRi`) and its hidden
     // date picker `SelDate`, which every bank bill carries.
     void addIssueDateControls();

@@ -135,21 +135,7 @@ void TfmSlipForm::buildToolbar()
         toSlip->setEnabled(bool(WindowRegistry::billForm(WindowRegistry::kJZD)));
         connect(toSlip, &QToolButton::clicked, this, [this] { bt2CheckJZDClick(); });
     }
-    addToolButton(QStringLiteral("btOpenCheck"), QStringLiteral("打开(&O)"), QStringLiteral("打开历史保存的单据"))
-        ->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    addToolButton(QStringLiteral("btNewCheck"), QStringLiteral("新建(&N)"), QStringLiteral("重填一张新单"))
-        ->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    auto *saveAs = addToolButton(QStringLiteral("btSaveAs"), QStringLiteral("复制(&C)"),
-                                 QStringLiteral("将保存过的单据复制为一张新单~"));
-    saveAs->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    saveAs->setEnabled(false);
-    addToolButton(QStringLiteral("btSaveCheck"), QStringLiteral("保存(&S)"), QStringLiteral("保存填写的数据"))
-        ->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    addToolButton(QStringLiteral("btPrint1"), QStringLiteral("单张打印(&P)"), QStringLiteral("打印一张当前填写的单子"), true)
-        ->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    addToolButton(QStringLiteral("btPrintAndSave"), QStringLiteral("打印并保存"),
-                  QStringLiteral("打印一张当前填写的单子并保存"))
-        ->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    addRecordButtons(QStringLiteral("打开历史保存的单据"), QStringLiteral("保存填写的数据"));
     addToolButton(QStringLiteral("btMultiPrintF"), QStringLiteral("重复打印"), QStringLiteral("重复打印多份当前填写的票据"))
         ->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     addToolButton(QStringLiteral("btClose"), QStringLiteral("关闭&C"), QString())

@@ -961,33 +961,28 @@ void TfmSearch::addAllToBatch()
 
 void TfmSearch::enterWaybillNumber()
 {
-    const int row = m_grid->currentRow();
-    const QVariant key = currentKey();
-    if (row < 0 || !key.isValid())
-        return;
-    const QString answer = giveMeAnValue(QStringLiteral("补录,输入已发出的快递单号"), m_model->text(row, m_kind.numberColumn),
-                                         QStringLiteral("string"));
-    if (answer.isEmpty())
-        return;
-    try {
-        m_actions.changeNumber(key, answer);
-    } catch (const DbError &) {
-    }
-    refresh();
+    afterEntry(QStringLiteral("补录,输入已发出的快递单号"), m_kind.numberColumn,
+               [this](const QVariant &key, const QString &answer) { m_actions.changeNumber(key, answer); });
 }
 
 void TfmSearch::enterRemark()
+{
+    afterEntry(QStringLiteral("补录,输入备注内容:"), HistoryColumn::Remark,
+               [this](const QVariant &key, const QString &answer) { m_actions.changeRemark(key, answer); });
+}
+
+void TfmSearch::afterEntry(const QString &title, const QString &column,
+                           const std::function<void(const QVariant &, const QString &)> &store)
 {
     const int row = m_grid->currentRow();
     const QVariant key = currentKey();
     if (row < 0 || !key.isValid())
         return;
-    const QString answer = giveMeAnValue(QStringLiteral("补录,输入备注内容:"), m_model->text(row, HistoryColumn::Remark),
-                                         QStringLiteral("string"));
+    const QString answer = giveMeAnValue(title, m_model->text(row, column), QStringLiteral("string"));
     if (answer.isEmpty())
         return;
     try {
-        m_actions.changeRemark(key, answer);
+        store(key, answer);
     } catch (const DbError &) {
     }
     refresh();

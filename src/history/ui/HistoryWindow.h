@@ -98,6 +98,9 @@ public:
     // Waybills.
     void enterWaybillNumber();
     void enterRemark();
+    // Asks for a new value of a column of the current row and stores it.
+    void afterEntry(const QString &title, const QString &column,
+                    const std::function<void(const QVariant &, const QString &)> &store);
     void trackOnline();
     // The grid's popup menu.
     QMenu *popupMenu() const { return m_popup; }
