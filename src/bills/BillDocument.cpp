@@ -60,6 +60,25 @@ QDate dateFromStored(const QString &text)
 
 BillDocument::BillDocument(const BillKind &kind, QObject *parent) : QObject(parent), m_kind(kind) {}
 
+void BillDocument::assign(const BillDocument &other)
+{
+    Q_ASSERT(&other.m_kind == &m_kind);
+    if (&other == this)
+        return;
+    m_items = other.m_items;
+    m_order = other.m_order;
+    m_template = other.m_template;
+    m_layoutShown = other.m_layoutShown;
+    m_layoutKnown = other.m_layoutKnown;
+    m_optionCaptions = other.m_optionCaptions;
+    m_moneyName = other.m_moneyName;
+    m_moneyCode = other.m_moneyCode;
+    m_amount = other.m_amount;
+    m_billId = other.m_billId;
+    m_committedEntry = other.m_committedEntry;
+    m_issueDate = other.m_issueDate;
+}
+
 // ================================================================ items
 
 BillDocument::Item *BillDocument::find(const QString &item)

@@ -44,6 +44,11 @@ public:
 
     const BillKind &kind() const { return m_kind; }
 
+    // Becomes a copy of another bill of the same kind (values, template,
+    // currency, amount, date, id) without emitting change signals: a batch
+    // starts every page from the bill its window shows.
+    void assign(const BillDocument &other);
+
     // ---- Items
     // Makes the item exist with a type (a window declares its controls).
     void declare(const QString &item, ItemType type, const QString &className = QString());

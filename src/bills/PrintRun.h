@@ -10,12 +10,14 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class BillDocument;
 
 struct PrintReport {
     bool printed = false; // the whole document reached the printer
     int pages = 0;        // bills sent (each once, whatever the copy count)
+    bool stopped = false; // the caller stopped a batch; the pages before it went out
     QList<PrintMessage> messages;
 
     // An item or the printer reported a problem.
@@ -41,7 +43,20 @@ public:
     PrintReport print(const QList<const BillDocument *> &bills, PrintPrepareRequest request, int copies = 1,
                       int maxCopies = 0);
 
+    // A batch as one document of count pages, each bill made when its page is
+    // due (pageAt may fill and return the same document every time, so a
+    // long batch holds one bill). After each page progress(pages so far) is
+    // asked whether to go on; false ends the document there (stopped).
+    // An empty title names the job after the first and last bill.
+    using PageSource = std::function<const BillDocument &(int index)>;
+    using Progress = std::function<bool(int pagesDone)>;
+    PrintReport printPages(int count, const PageSource &pageAt, PrintPrepareRequest request,
+                           const Progress &progress = {}, const QString &title = QString());
+
 private:
+    PrintReport run(int count, const PageSource &pageAt, PrintPrepareRequest request, int copies, int maxCopies,
+                    const Progress &progress, QString title);
+
     PrintEngine &m_engine;
     PrinterDevice &m_device;
 };

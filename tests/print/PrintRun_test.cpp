@@ -77,4 +77,42 @@ TEST_F(PrintRunFixture, FailuresAtEveryStepReachTheReport)
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+TEST_F(PrintRunFixture, ABatchMakesEachPageWhenDueFromOneDocumentAndCanStop)
+{
+    addItem({"zdInComp", 100, 100});
+    const auto base = cheque("");
+    BillDocument page(chequeKind());
+    const QStringList payees = {"甲公司", "乙公司", "丙公司", "丁公司"};
+    QList<int> asked;
+    const auto pageAt = [&](int i) -> const BillDocument & {
+        page.assign(*base); // every page starts from the window's bill
+        page.setValue("zdInComp", payees.at(i));
+        return page;
+    };
+    RecordingDevice device;
+    PrintReport report = PrintRun(engine, device).printPages(int(payees.size()), pageAt, request(),
+                                                           [&](int done) { asked << done; return true; },
+                                                           "支票 批量");
+    EXPECT_TRUE(report.clean());
+    EXPECT_EQ(report.pages, 4);
+    EXPECT_FALSE(report.stopped);
+    EXPECT_EQ(device.documentsEnded, 1);
+    EXPECT_EQ(device.pagesInLastDocument, 4);
+    EXPECT_EQ(device.textStrings(), payees);
+    EXPECT_EQ(device.lastDocumentName, "支票 批量");
+    EXPECT_EQ(asked, QList<int>({1, 2, 3, 4}));
+    EXPECT_EQ(base->value("zdInComp"), ""); // the window's bill is left as it was
+
+    // A stop after the second page ends the document with what went out.
+    RecordingDevice stopped;
+    report = PrintRun(engine, stopped).printPages(int(payees.size()), pageAt, request(),
+                                                  [](int done) { return done < 2; });
+    EXPECT_TRUE(report.printed);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.pages, 2);
+    EXPECT_EQ(stopped.documentsEnded, 1);
+    EXPECT_EQ(stopped.textStrings(), payees.mid(0, 2));
+    EXPECT_EQ(stopped.lastDocumentName, "支票 新单");
+}
+
 } // namespace

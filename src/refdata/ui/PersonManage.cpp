@@ -3,6 +3,7 @@
 #include "app/ConfigStore.h"
 #include "app/ui/FormConfig.h"
 #include "history/ui/DbGrid.h"
+#include "history/ui/GridDeletes.h"
 #include "refdata/ui/PersonInfo.h"
 #include "text/Prompt.h"
 
@@ -484,36 +485,17 @@ void Tfm_PersonManage::modifyEntry()
 
 void Tfm_PersonManage::deleteSelected()
 {
-    const QVariantList keys = m_grid->selection().keys(*m_model);
-    if (keys.isEmpty()) {
+    if (m_grid->selection().keys(*m_model).isEmpty()) {
         alert(QStringLiteral("请先选中要删除的单位！"), kTip);
         return;
     }
-    if (!alert(QStringLiteral("确认要删除所选中的%1个%2吗?").arg(keys.size()).arg(kKindWord),
-               QStringLiteral("删除确认"), true, PromptIcon::Question))
-        return;
-    const int deleted = m_model->deleteKeys(keys);
-    if (deleted < 0)
-        alert(QStringLiteral("删除失败，错误=") + m_model->lastError(), QStringLiteral("错误"), false, PromptIcon::Error);
-    else
-        alert(QStringLiteral("%1个%2删除成功！").arg(deleted).arg(kKindWord), kTip);
+    GridSelectedDelete(*m_grid, kKindWord);
     search();
 }
 
 void Tfm_PersonManage::deleteListed()
 {
-    if (!alert(QStringLiteral("此操作将删除当前查询到的所有记录，确定删除吗？"), QStringLiteral("警告"), true,
-               PromptIcon::Warning))
-        return;
-    // From the current row to the end of the list (after a search: all of it).
-    QVariantList keys;
-    for (int r = qMax(0, m_grid->currentRow()); r < m_model->rowCount(); ++r)
-        keys << m_model->keyValue(r);
-    const int deleted = m_model->deleteKeys(keys);
-    if (deleted < 0)
-        alert(QStringLiteral("删除出现异常！"), QStringLiteral("错误"), false, PromptIcon::Error);
-    else
-        alert(QStringLiteral("%1条记录删除成功！").arg(deleted), kTip);
+    GridDeleteCurrentList(*m_grid);
     search();
 }
 
