@@ -89,7 +89,9 @@ bool reopenStoredBill(Tfm_Main &frame, const HistoryKind &kind, const QString &t
     return QMetaObject::invokeMethod(form, "BrowseOldCheck", Q_ARG(QString, templateName), Q_ARG(QString, id));
 }
 
-void openHistoryWindow(Tfm_Main &frame, const HistoryKind &kind, bool dueList)
+namespace {
+
+void runHistoryWindow(Tfm_Main &frame, const HistoryKind &kind, const std::function<void(TfmSearch &)> &setUp)
 {
     QWidget *owner = nullptr;
     AppServices &services = frame.services();
@@ -98,9 +100,23 @@ void openHistoryWindow(Tfm_Main &frame, const HistoryKind &kind, bool dueList)
     TfmSearch window(kind, services.db(), services.config(), hooks, &frame);
     owner = &window;
     frame.keepToolWindow(kind.windowName, &window);
-    if (dueList)
-        window.showDueSoon();
+    setUp(window);
     window.exec();
+}
+
+} // namespace
+
+void openHistoryWindow(Tfm_Main &frame, const HistoryKind &kind, bool dueList)
+{
+    runHistoryWindow(frame, kind, [dueList](TfmSearch &window) {
+        if (dueList)
+            window.showDueSoon();
+    });
+}
+
+void openHistoryBatchPick(Tfm_Main &frame, const HistoryKind &kind, const QString &group)
+{
+    runHistoryWindow(frame, kind, [&group](TfmSearch &window) { window.setBatchPick(true, group); });
 }
 
 void registerHistoryWindows()

@@ -17,6 +17,9 @@ void registerHistoryWindows();
 // Opens the kind's history window modally; dueList: with the drafts falling
 // due soon listed (acceptance drafts).
 void openHistoryWindow(Tfm_Main &frame, const HistoryKind &kind, bool dueList = false);
+// Opens the kind's history window modally for picking rows into the batch
+// list under group; returns when the window closes.
+void openHistoryBatchPick(Tfm_Main &frame, const HistoryKind &kind, const QString &group);
 
 // True when the kind's bill window exists in this program (a bill form is
 // registered for its type code).
