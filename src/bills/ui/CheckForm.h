@@ -11,6 +11,7 @@
 
 #include "bills/AmountRender.h"
 #include "bills/BillDocument.h"
+#include "bills/PrintRun.h"
 #include "bills/BillKind.h"
 #include "bills/BillStore.h"
 #include "bills/PrintEngine.h"
@@ -183,6 +184,13 @@ public:
     // The bill this window shows.
     BillDocument &document() { return *m_doc; }
     const BillDocument &document() const { return *m_doc; }
+    // Prints a batch as one document on this window's template and printer,
+    // through the same preparation as 单张打印: pageAt makes each page's bill
+    // (usually a copy of document() with a list row set on it). The window's
+    // own bill is committed first and left unchanged; printing messages are
+    // shown. Nothing is stored.
+    PrintReport printBatch(int count, const PrintRun::PageSource &pageAt, const PrintRun::Progress &progress = {},
+                           const QString &title = QString());
 
     // A control of the window by name, letter case ignored; null when none.
     QWidget *control(const QString &name) const;

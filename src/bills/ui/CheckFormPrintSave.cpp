@@ -158,6 +158,23 @@ bool TfmCheckForm::printOnce(int copies)
     return report.printed;
 }
 
+PrintReport TfmCheckForm::printBatch(int count, const PrintRun::PageSource &pageAt, const PrintRun::Progress &progress,
+                                     const QString &title)
+{
+    commitAmount();
+    if (!commitTypedValues(false))
+        return {};
+    if (controlText(QStringLiteral("zdInComp")) == m_kind.payeePrompt)
+        setInComp(QString());
+    PrinterDevice *device = nullptr;
+    const PrintPrepareRequest request = printRequest(&device);
+    RecordingDevice none;
+    PrintRun run(*m_engine, device ? *device : none);
+    const PrintReport report = run.printPages(count, pageAt, request, progress, title);
+    showPrintMessages(report.messages);
+    return report;
+}
+
 bool TfmCheckForm::btPrint1Click()
 {
     commitAmount();
