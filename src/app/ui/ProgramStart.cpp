@@ -6,6 +6,7 @@
 #include "app/ui/ShellCommands.h"
 #include "app/ui/WindowRegistry.h"
 #include "app/AppServices.h"
+#include "batch/ui/BatchCommands.h"
 #include "batch/ui/ImportWindow.h"
 #include "bills/ui/CheckCDHP.h"
 #include "bills/ui/CheckJWH.h"
@@ -149,6 +150,7 @@ void registerProgramWindows()
     registerShellCommands();
     registerDesignWindows();
     registerHistoryWindows();
+    registerBatchWindows();
 }
 
 std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions options)

@@ -1,0 +1,4 @@
+#pragma once
+
+// The frame commands of the batch windows (program start).
+void registerBatchWindows();
