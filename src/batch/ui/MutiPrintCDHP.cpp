@@ -61,6 +61,14 @@ TfrmMutiPrintCDHP::TfrmMutiPrintCDHP(QWidget *parent, AppServices &services, Dra
     setWindowTitle(QStringLiteral("Veltra软件-批量打印承兑汇票"));
     m_model->setTable(DraftBatch::kTable, QStringLiteral("ID"));
     m_model->setEditable(true);
+    // Until the clerk lays the grid out, the columns are as wide as their texts need.
+    const QList<QPair<const char *, int>> widths = {
+        {"ID", 40},          {"模板种类", 90},     {"票据编号", 100},   {"票据状态", 60},   {"出票日期", 90},
+        {"承兑协议号", 90},  {"币种", 50},         {"金额", 90},        {"汇票到期日", 140}, {"收款人全称", 180},
+        {"收款人账号", 140}, {"收款人开户行", 150}, {"出票人全称", 180}, {"出票人账号", 140}, {"付款行名称", 150},
+        {"付款行地址", 150}, {"付款行行号", 100},   {"备注", 120},       {"批打分组", 70}};
+    for (const auto &w : widths)
+        m_model->setDefaultColumnWidth(QString::fromUtf8(w.first), w.second);
     auto *root = new QVBoxLayout(this);
 
     // ---- top bar: printing, filter and order
