@@ -5,12 +5,14 @@
 #include "DraftFixture.h"
 
 #include "batch/DraftBatch.h"
+#include "batch/ui/ImportMatchCDHP.h"
 #include "batch/ui/MutiPrintCDHP.h"
 #include "history/DbGridModel.h"
 #include "history/ui/DbGrid.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 
 namespace {
@@ -230,6 +232,36 @@ TEST_F(DraftImportRun, AtMostSixThousandRowsAndAnEmptySheetSaysSo)
     EXPECT_EQ(r.written, 5999); // rows 2–6000
     EXPECT_EQ(r.abortMessage, "导入中止，一次最大行数为6000");
     EXPECT_EQ(import({{"收款人全称"}}).summary, "导入完成，所选数据文件不存在有效数据！");
+}
+
+TEST_F(DraftImportRun, TheImportWindowMatchesTheHeaderAndImportsTheFirstSheet)
+{
+    const QString csv = run.path("drafts.csv");
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF 开票日期 ,收款单位全称,OUTBANKADDR,币种,金额,收款人账号\r\n"
+            "2024-03-01,甲公司,杭州市解放路1号,人民币元,100.5,'6222\r\n"
+            "2024-03-02,乙公司,杭州市解放路2号,欧元,200,6223\r\n");
+    f.close();
+    AppServices services{run.runPath()};
+    ScriptedPrompter prompts;
+    PrompterGuard guard{&prompts};
+    TfrmImportMatchCDHP window(nullptr, services);
+    window.openFile(csv);
+    EXPECT_EQ(window.box("cbCheckDate")->currentText(), "列1:开票日期");
+    EXPECT_EQ(window.box("cbInComp")->currentText(), "列2:收款单位全称");
+    EXPECT_EQ(window.box("cbOutBankAddr")->currentText(), "列3:OUTBANKADDR");
+    EXPECT_EQ(window.box("cbCheckNO")->currentText(), "");
+    window.btStartClick();
+    EXPECT_EQ(prompts.messages(), QStringList({"导入完成，共有 2 条导入成功！\n"}));
+    DbConnection fresh{run.connectionString()};
+    const DbQuery q = fresh.query("select 出票日期,收款人全称,付款行地址,币种,金额,收款人账号 from MultiPrintCDHP order by ID");
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.text(0, 0), "2024-03-01");
+    EXPECT_EQ(q.text(0, 2), "杭州市解放路1号");
+    EXPECT_EQ(q.text(0, 3), "人民币");
+    EXPECT_EQ(q.text(0, 5), "6222");
+    EXPECT_EQ(q.text(1, 3), "欧元");
 }
 
 } // namespace
