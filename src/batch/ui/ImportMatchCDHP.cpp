@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Desktop.h"
 #include "app/ui/FormConfig.h"
+#include "app/ui/NamedWidgets.h"
 #include "batch/ContactImport.h"
 #include "batch/DraftBatch.h"
 #include "db/Database.h"
@@ -35,8 +36,7 @@ TfrmImportMatchCDHP::TfrmImportMatchCDHP(QWidget *parent, AppServices &services)
 
     auto *source = new QGroupBox(QStringLiteral("数据来源"), this);
     auto *sourceRow = new QHBoxLayout(source);
-    auto *btBrowse = new QPushButton(QStringLiteral("第1步: 选Excel/CSV文件.."), source);
-    btBrowse->setObjectName(QStringLiteral("btBrowse"));
+    auto *btBrowse = namedButton(source, QStringLiteral("btBrowse"), QStringLiteral("第1步: 选Excel/CSV文件.."));
     ed_file = new QLineEdit(source);
     ed_file->setObjectName(QStringLiteral("ed_file"));
     ed_file->setReadOnly(true);
@@ -66,14 +66,11 @@ TfrmImportMatchCDHP::TfrmImportMatchCDHP(QWidget *parent, AppServices &services)
     root->addWidget(match);
 
     auto *buttons = new QHBoxLayout;
-    btStart = new QPushButton(QStringLiteral("第3步: 开始导入(&S)   "), this);
-    btStart->setObjectName(QStringLiteral("btStart"));
+    btStart = namedButton(this, QStringLiteral("btStart"), QStringLiteral("第3步: 开始导入(&S)   "));
     btStart->setEnabled(false);
-    btLog = new QPushButton(QStringLiteral("查看导入日志(&V)"), this);
-    btLog->setObjectName(QStringLiteral("btLog"));
+    btLog = namedButton(this, QStringLiteral("btLog"), QStringLiteral("查看导入日志(&V)"));
     btLog->setEnabled(false);
-    auto *btClose = new QPushButton(QStringLiteral("关  闭(&X)"), this);
-    btClose->setObjectName(QStringLiteral("btClose"));
+    auto *btClose = namedButton(this, QStringLiteral("btClose"), QStringLiteral("关  闭(&X)"));
     buttons->addWidget(btStart);
     buttons->addWidget(btLog);
     buttons->addStretch(1);

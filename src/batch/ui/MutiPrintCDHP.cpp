@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Desktop.h"
 #include "app/ui/FormConfig.h"
+#include "app/ui/NamedWidgets.h"
 #include "batch/BatchTable.h"
 #include "batch/DraftBatch.h"
 #include "batch/ui/ImportMatchCDHP.h"
@@ -33,14 +34,6 @@ namespace {
 
 const QString kHint = QStringLiteral("提示");
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString())
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
 
 QComboBox *partBox(QWidget *parent, const char *name)
 {
@@ -73,8 +66,8 @@ TfrmMutiPrintCDHP::TfrmMutiPrintCDHP(QWidget *parent, AppServices &services, Dra
 
     // ---- top bar: printing, filter and order
     auto *top = new QGridLayout;
-    btPrintAll = button(this, "btPrintAll", QStringLiteral("批量打印所有记录"), QStringLiteral("通常是从打印机后面放入"));
-    btPrintSelected = button(this, "btPrintSelected", QStringLiteral("打印打选中记录"), QStringLiteral("仅打印选中的记录"));
+    btPrintAll = namedButton(this, "btPrintAll", QStringLiteral("批量打印所有记录"), QStringLiteral("通常是从打印机后面放入"));
+    btPrintSelected = namedButton(this, "btPrintSelected", QStringLiteral("打印打选中记录"), QStringLiteral("仅打印选中的记录"));
     top->addWidget(btPrintAll, 0, 0);
     top->addWidget(btPrintSelected, 1, 0);
     auto *filterRow = new QHBoxLayout;
@@ -95,8 +88,8 @@ TfrmMutiPrintCDHP::TfrmMutiPrintCDHP(QWidget *parent, AppServices &services, Dra
     keyEdit->setToolTip(QStringLiteral("输入查询关键字"));
     keyEdit->setPlaceholderText(QStringLiteral("输入查询关键字"));
     filterRow->addWidget(keyEdit, 1);
-    auto *btQuery = button(this, "btQuery", QStringLiteral("查询(&Q)"));
-    auto *btAll = button(this, "btAll", QStringLiteral("全部(&A)"));
+    auto *btQuery = namedButton(this, "btQuery", QStringLiteral("查询(&Q)"));
+    auto *btAll = namedButton(this, "btAll", QStringLiteral("全部(&A)"));
     filterRow->addWidget(btQuery);
     filterRow->addWidget(btAll);
     top->addLayout(filterRow, 0, 1);
@@ -123,7 +116,7 @@ TfrmMutiPrintCDHP::TfrmMutiPrintCDHP(QWidget *parent, AppServices &services, Dra
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setVisible(false);
     orderRow->addWidget(ProgressBar1, 1);
-    btStopPrint = button(this, "btStopPrint", QStringLiteral("中止打印"));
+    btStopPrint = namedButton(this, "btStopPrint", QStringLiteral("中止打印"));
     btStopPrint->setVisible(false);
     orderRow->addWidget(btStopPrint);
     top->addLayout(orderRow, 1, 1);
@@ -145,9 +138,9 @@ TfrmMutiPrintCDHP::TfrmMutiPrintCDHP(QWidget *parent, AppServices &services, Dra
     fill->addWidget(cbField2, 0, 4);
     fill->addWidget(new QLabel(QStringLiteral("+"), pnlFill), 0, 5);
     fill->addWidget(cbField3, 0, 6);
-    auto *btClearParts = button(pnlFill, "btClearParts", QStringLiteral("清空"));
-    auto *btApply = button(pnlFill, "btApply", QStringLiteral("应用修改"));
-    auto *btCloseFill = button(pnlFill, "btCloseFill", QStringLiteral("完成关闭"));
+    auto *btClearParts = namedButton(pnlFill, "btClearParts", QStringLiteral("清空"));
+    auto *btApply = namedButton(pnlFill, "btApply", QStringLiteral("应用修改"));
+    auto *btCloseFill = namedButton(pnlFill, "btCloseFill", QStringLiteral("完成关闭"));
     fill->addWidget(btClearParts, 0, 7);
     fill->addWidget(btApply, 0, 8);
     fill->addWidget(btCloseFill, 0, 9);
@@ -180,17 +173,17 @@ TfrmMutiPrintCDHP::TfrmMutiPrintCDHP(QWidget *parent, AppServices &services, Dra
     paper->setWordWrap(true);
     paper->setMaximumWidth(150);
     side->addWidget(paper);
-    auto *btClearAll = button(this, "btClearAll", QStringLiteral("清空系统所有"));
-    auto *btDelSelected = button(this, "btDelSelected", QStringLiteral("删除选中"));
-    auto *btDelListed = button(this, "btDelListed", QStringLiteral("删除列出所有"));
-    auto *btImport = button(this, "btImport", QStringLiteral("导入Excel.."), QStringLiteral("从Excel批量导入收件人信息"));
-    auto *btExport = button(this, "btExport", QStringLiteral("导出到Excel.."), QStringLiteral("导出为Excel备份"));
-    auto *btAddOne = button(this, "btAddOne", QStringLiteral("输入一条.."), QStringLiteral("手工输入添加一条"));
+    auto *btClearAll = namedButton(this, "btClearAll", QStringLiteral("清空系统所有"));
+    auto *btDelSelected = namedButton(this, "btDelSelected", QStringLiteral("删除选中"));
+    auto *btDelListed = namedButton(this, "btDelListed", QStringLiteral("删除列出所有"));
+    auto *btImport = namedButton(this, "btImport", QStringLiteral("导入Excel.."), QStringLiteral("从Excel批量导入收件人信息"));
+    auto *btExport = namedButton(this, "btExport", QStringLiteral("导出到Excel.."), QStringLiteral("导出为Excel备份"));
+    auto *btAddOne = namedButton(this, "btAddOne", QStringLiteral("输入一条.."), QStringLiteral("手工输入添加一条"));
     auto *btFromHistory =
-        button(this, "btFromHistory", QStringLiteral("来自保存票据.."), QStringLiteral("从历史票据中选择要打印的票据"));
-    auto *btFirst = button(this, "btFirst", QStringLiteral("|<"));
-    auto *btLast = button(this, "btLast", QStringLiteral(">|"));
-    auto *btFillColumn = button(this, "btFillColumn", QStringLiteral("批填列"), QStringLiteral("将一下列表收件人的某项填入同一值"));
+        namedButton(this, "btFromHistory", QStringLiteral("来自保存票据.."), QStringLiteral("从历史票据中选择要打印的票据"));
+    auto *btFirst = namedButton(this, "btFirst", QStringLiteral("|<"));
+    auto *btLast = namedButton(this, "btLast", QStringLiteral(">|"));
+    auto *btFillColumn = namedButton(this, "btFillColumn", QStringLiteral("批填列"), QStringLiteral("将一下列表收件人的某项填入同一值"));
     for (QPushButton *b : {btClearAll, btDelSelected, btDelListed, btImport, btExport, btAddOne, btFromHistory})
         side->addWidget(b);
     auto *ends = new QHBoxLayout;

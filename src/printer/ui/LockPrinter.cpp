@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Desktop.h"
 #include "app/IniFile.h"
+#include "app/ui/NamedWidgets.h"
 #include "bills/PrintEngine.h"
 #include "db/Database.h"
 #include "printer/PrinterPresets.h"
@@ -25,13 +26,6 @@
 
 namespace {
 
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QComboBox *makeCombo(QWidget *parent, const QString &name, bool editable)
 {
@@ -74,8 +68,8 @@ TfmLockPrinter::TfmLockPrinter(QWidget *parent, AppServices &services, PrinterWi
     note->setWordWrap(true);
     root->addWidget(note);
     auto *buttons = new QHBoxLayout;
-    btLock = makeButton(this, QStringLiteral("btLock"), QStringLiteral("锁定该打印机为票据打印机"));
-    btShiPei = makeButton(this, QStringLiteral("btShiPei"), QStringLiteral("适配打印机整体偏移参数"));
+    btLock = namedButton(this, QStringLiteral("btLock"), QStringLiteral("锁定该打印机为票据打印机"));
+    btShiPei = namedButton(this, QStringLiteral("btShiPei"), QStringLiteral("适配打印机整体偏移参数"));
     buttons->addWidget(btLock);
     buttons->addWidget(btShiPei);
     root->addLayout(buttons);
@@ -230,9 +224,9 @@ TfrmPrinterParam::TfrmPrinterParam(QWidget *parent, AppServices &services, Print
     root->addWidget(Label25);
 
     auto *buttons = new QHBoxLayout;
-    BitBtn1 = makeButton(this, QStringLiteral("BitBtn1"), QStringLiteral("3.【应用】到所有单据"));
+    BitBtn1 = namedButton(this, QStringLiteral("BitBtn1"), QStringLiteral("3.【应用】到所有单据"));
     BitBtn1->setToolTip(QStringLiteral("打印参数应用到所有的单据（打印整体偏移,打印方向等）"));
-    Button1 = makeButton(this, QStringLiteral("Button1"), QStringLiteral("【退出设置】"));
+    Button1 = namedButton(this, QStringLiteral("Button1"), QStringLiteral("【退出设置】"));
     buttons->addWidget(BitBtn1);
     buttons->addWidget(Button1);
     root->addLayout(buttons);

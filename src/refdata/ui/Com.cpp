@@ -1,6 +1,7 @@
 #include "refdata/ui/Com.h"
 
 #include "app/AppServices.h"
+#include "app/ui/NamedWidgets.h"
 #include "text/Prompt.h"
 
 #include <QCloseEvent>
@@ -14,13 +15,6 @@
 
 namespace {
 
-QPushButton *makeButton(QWidget *parent, const char *objectName, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(objectName));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QString quoted(const QString &text) { return u'"' + text + u'"'; }
 
@@ -55,10 +49,10 @@ TfrmCom::TfrmCom(QWidget *parent, AppServices &services, int /*templateId*/)
     auto *lbCodeExample = new QLabel(QStringLiteral("如: ￥"), this);
     lbCodeExample->setObjectName(QStringLiteral("lbCodeExample"));
 
-    btAdd = makeButton(this, "btAdd", QStringLiteral("增加"));
-    btDelete = makeButton(this, "btDelete", QStringLiteral("删除"));
-    btModify = makeButton(this, "btModify", QStringLiteral("修改"));
-    btClose = makeButton(this, "btClose", QStringLiteral("关闭"));
+    btAdd = namedButton(this, "btAdd", QStringLiteral("增加"));
+    btDelete = namedButton(this, "btDelete", QStringLiteral("删除"));
+    btModify = namedButton(this, "btModify", QStringLiteral("修改"));
+    btClose = namedButton(this, "btClose", QStringLiteral("关闭"));
 
     auto *left = new QVBoxLayout;
     left->addWidget(lbCoin);

@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/ui/FormConfig.h"
+#include "app/ui/NamedWidgets.h"
 #include "text/Prompt.h"
 
 #include <QCheckBox>
@@ -35,13 +36,6 @@ int screenHeight(const QWidget *w)
     return s ? s->geometry().height() : 768;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *objectName, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(objectName));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -70,7 +64,7 @@ Tfm_DMConfig::Tfm_DMConfig(QWidget *parent, AppServices &services, int templateI
     cbNewDMName->setEditable(true);
     cbNewDMName->addItems(offeredNames());
     cbNewDMName->setCurrentIndex(-1);
-    btAddDMName = makeButton(this, "btAddDMName", QStringLiteral("2.1增加"));
+    btAddDMName = namedButton(this, "btAddDMName", QStringLiteral("2.1增加"));
 
     lbDMValue = new QLabel(this);
     lbDMValue->setObjectName(QStringLiteral("lbDMValue"));
@@ -92,11 +86,11 @@ Tfm_DMConfig::Tfm_DMConfig(QWidget *parent, AppServices &services, int templateI
                             | QAbstractItemView::AnyKeyPressed);
     gridDM->verticalHeader()->setDefaultSectionSize(22);
 
-    btAdd = makeButton(this, "btAdd", QStringLiteral("+添加"));
-    btEdit = makeButton(this, "btEdit", QStringLiteral("E 修改"));
-    btDelete = makeButton(this, "btDelete", QStringLiteral("- 删除"));
-    btSave = makeButton(this, "btSave", QStringLiteral("保存并刷新"));
-    btClose = makeButton(this, "btClose", QStringLiteral("4、关  闭 (&X)"));
+    btAdd = namedButton(this, "btAdd", QStringLiteral("+添加"));
+    btEdit = namedButton(this, "btEdit", QStringLiteral("E 修改"));
+    btDelete = namedButton(this, "btDelete", QStringLiteral("- 删除"));
+    btSave = namedButton(this, "btSave", QStringLiteral("保存并刷新"));
+    btClose = namedButton(this, "btClose", QStringLiteral("4、关  闭 (&X)"));
 
     auto *top = new QHBoxLayout;
     top->addWidget(lbCheckType);

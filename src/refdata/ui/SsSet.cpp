@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/ui/FormConfig.h"
+#include "app/ui/NamedWidgets.h"
 #include "text/Prompt.h"
 
 #include <QFormLayout>
@@ -16,13 +17,6 @@
 
 namespace {
 
-QPushButton *makeButton(QWidget *parent, const char *objectName, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(objectName));
-    b->setAutoDefault(false);
-    return b;
-}
 
 const QString kCurrent = QStringLiteral("当前选中：");
 
@@ -46,10 +40,10 @@ TfrmSsSet::TfrmSsSet(QWidget *parent, AppServices &services, int /*templateId*/)
     lbCurrent = new QLabel(kCurrent, this);
     lbCurrent->setObjectName(QStringLiteral("lbCurrent"));
 
-    btAdd = makeButton(this, "btAdd", QStringLiteral("添 加"));
-    btModify = makeButton(this, "btModify", QStringLiteral("修 改"));
-    btDelete = makeButton(this, "btDelete", QStringLiteral("删 除"));
-    btClose = makeButton(this, "btClose", QStringLiteral("退 出(&X)"));
+    btAdd = namedButton(this, "btAdd", QStringLiteral("添 加"));
+    btModify = namedButton(this, "btModify", QStringLiteral("修 改"));
+    btDelete = namedButton(this, "btDelete", QStringLiteral("删 除"));
+    btClose = namedButton(this, "btClose", QStringLiteral("退 出(&X)"));
 
     pnlEdit = new QGroupBox(this);
     pnlEdit->setObjectName(QStringLiteral("pnlEdit"));
@@ -57,8 +51,8 @@ TfrmSsSet::TfrmSsSet(QWidget *parent, AppServices &services, int /*templateId*/)
     edtProvince->setObjectName(QStringLiteral("edtProvince"));
     edtCity = new QLineEdit(pnlEdit);
     edtCity->setObjectName(QStringLiteral("edtCity"));
-    btOk = makeButton(pnlEdit, "btOk", QStringLiteral("确 定"));
-    btCancel = makeButton(pnlEdit, "btCancel", QStringLiteral("取 消"));
+    btOk = namedButton(pnlEdit, "btOk", QStringLiteral("确 定"));
+    btCancel = namedButton(pnlEdit, "btCancel", QStringLiteral("取 消"));
     auto *form = new QFormLayout(pnlEdit);
     form->addRow(QStringLiteral("输入省（直辖市）："), edtProvince);
     form->addRow(QStringLiteral("输入新的市（县）："), edtCity);
