@@ -38,7 +38,7 @@ if(NOT slip_gzip_rc EQUAL 0)
 endif()
 
 set(slip_share ${CMAKE_INSTALL_DATADIR}/slipdeck)
-install(TARGETS slipdeck slipdeck-print slipdeck-proof slipdeck-mkdata RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS slipdeck slipdeck-print slipdeck-address slipdeck-proof slipdeck-mkdata RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/data/EPData.ini ${CMAKE_BINARY_DIR}/data/Template.a01
   DESTINATION ${slip_share}/Data)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/data/Image/ DESTINATION ${slip_share}/Image)

@@ -1,0 +1,118 @@
+// Address parsing: accuracy over the shop-order corpus (whole case and per
+// field) and throughput on one core (the corpus texts parsed round and round
+// by one parser, reference data loaded once).
+// Run: <build>/address_bench [corpus.jsonl] [n] [-v]   (-v lists the wrong cases)
+
+#include "batch/AddressParser.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+long procKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+const char *const kFields[] = {"company", "contact", "phone",   "mobile",  "country",
+                               "province", "city",   "district", "address", "postcode"};
+
+QString field(const AddressFields &f, int i)
+{
+    const QString *all[] = {&f.company, &f.contact, &f.phone,    &f.mobile,  &f.country,
+                            &f.province, &f.city,   &f.district, &f.address, &f.postcode};
+    return *all[i];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString corpus = QStringLiteral(SLIP_SOURCE_DIR "/tests/batch/fixtures/address_corpus.jsonl");
+    long n = 200000;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("-v"))
+            verbose = true;
+        else if (a.toLong() > 0)
+            n = a.toLong();
+        else
+            corpus = a;
+    }
+    QFile f(corpus);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(corpus));
+        return 2;
+    }
+    QStringList texts;
+    QList<QJsonObject> expected;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        texts.append(o.value(QStringLiteral("text")).toString());
+        expected.append(o.value(QStringLiteral("expect")).toObject());
+    }
+
+    QElapsedTimer load;
+    load.start();
+    const AddressParser parser;
+    const double loadMs = load.nsecsElapsed() / 1e6;
+
+    // Accuracy.
+    int whole = 0;
+    int right[10] = {};
+    for (qsizetype c = 0; c < texts.size(); ++c) {
+        const AddressFields got = parser.parseText(texts.at(c));
+        bool all = true;
+        QStringList wrong;
+        for (int i = 0; i < 10; ++i) {
+            const QString want = expected.at(c).value(QLatin1String(kFields[i])).toString();
+            if (field(got, i) == want) {
+                ++right[i];
+            } else {
+                all = false;
+                wrong << QStringLiteral("%1: %2 (want %3)").arg(QLatin1String(kFields[i]), field(got, i), want);
+            }
+        }
+        whole += all;
+        if (verbose && !all)
+            std::printf("-- %s\n   %s\n", qPrintable(QString(texts.at(c)).replace(u'\n', QStringLiteral(" | "))),
+                        qPrintable(wrong.join(QStringLiteral("\n   "))));
+    }
+    const int cases = int(texts.size());
+    std::printf("workload: %d shop-order address texts from %s\n", cases, qPrintable(corpus));
+    std::printf("accuracy: whole case (every field right) %d/%d = %.1f%%\n", whole, cases, 100.0 * whole / cases);
+    for (int i = 0; i < 10; ++i)
+        std::printf("  %-9s %3d/%d = %5.1f%%\n", kFields[i], right[i], cases, 100.0 * right[i] / cases);
+
+    // Throughput: n parses, one core.
+    QElapsedTimer wall;
+    const std::clock_t c0 = std::clock();
+    wall.start();
+    qsizetype sink = 0;
+    for (long i = 0; i < n; ++i)
+        sink += parser.parseText(texts.at(i % cases)).address.size();
+    const double s = wall.nsecsElapsed() / 1e9;
+    const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+    std::printf("throughput: n %ld parses (normalise + rules + region check), reference data loaded once in %.1f ms\n",
+                n, loadMs);
+    std::printf("  wall %.2f s  cpu %.2f s  -> %.0f addresses/s (wall), %.0f/s (cpu), %.0f fields/s (cpu)\n", s, cpu,
+                n / s, n / cpu, 10.0 * n / cpu);
+    std::printf("  peak memory (VmHWM) %ld MB   [checksum %lld]\n", procKb("VmHWM:") / 1024, (long long)sink);
+    return 0;
+}

@@ -1,0 +1,935 @@
+#include "batch/AddressParser.h"
+
+#include "db/Database.h"
+#include "text/Functions.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <array>
+#include <bitset>
+
+namespace {
+
+// ---------------------------------------------------------------- patterns
+
+QRegularExpression compiled(const QString &pattern)
+{
+    // No UseUnicodePropertiesOption: \w, \d and \s stay ASCII.
+    QRegularExpression re(pattern);
+    re.optimize();
+    return re;
+}
+
+// Which of the characters the patterns cannot match without occur in a
+// text: one pass over the text, then each pattern whose characters are
+// missing is skipped. The stages only cut text out of the working copy, so
+// what the source text lacks the working copy lacks too, and a skipped
+// pattern could not have matched.
+using CharSet = std::bitset<128>;
+
+struct KeyChars {
+    std::array<quint8, 65536> bit{}; // 0: not a key character, else bit + 1
+    int count = 0;
+    int of(char16_t c)
+    {
+        if (!bit[c]) {
+            Q_ASSERT(count < 127);
+            bit[c] = quint8(++count);
+        }
+        return bit[c] - 1;
+    }
+};
+KeyChars &keyChars()
+{
+    static KeyChars k;
+    return k;
+}
+constexpr char16_t kDigit = u'0'; // stands for every ASCII digit
+
+CharSet presentIn(const QString &text)
+{
+    const KeyChars &k = keyChars();
+    CharSet present;
+    for (const QChar ch : text) {
+        char16_t c = ch.unicode();
+        if (c >= u'1' && c <= u'9')
+            c = kDigit;
+        if (const quint8 b = k.bit[c])
+            present.set(b - 1);
+    }
+    return present;
+}
+
+// A pattern with the characters it needs: "海京津庆&区" is one of 海京津庆
+// and 区.
+struct Rx {
+    QRegularExpression re;
+    QList<CharSet> needs;
+    Rx(const QString &pattern, const QString &needSpec = QString()) : re(compiled(pattern))
+    {
+        for (const QString &group : needSpec.split(u'&', Qt::SkipEmptyParts)) {
+            CharSet set;
+            for (const QChar c : group)
+                set.set(keyChars().of(c.unicode()));
+            needs.append(set);
+        }
+    }
+    bool mayMatch(const CharSet &present) const
+    {
+        for (const CharSet &n : needs)
+            if ((n & present).none())
+                return false;
+        return true;
+    }
+    operator const QRegularExpression &() const { return re; }
+};
+
+#define RXN(name, text, needs)                                                                                     \
+    const Rx &name()                                                                                               \
+    {                                                                                                              \
+        static const Rx rx(QStringLiteral(text), QStringLiteral(needs));                                          \
+        return rx;                                                                                                 \
+    }
+#define RX(name, text) RXN(name, text, "")
+
+#define PROVINCES_AND_AUTONOMOUS                                                                                   \
+    "[广][东]|[福][建]|[北][京]|[天][津]|[河][北]|[上][海]|[江][苏]|[浙][江]|[山][西]|[辽][宁]|[吉][林]|[黑][龙][江]|[安][徽]|[江][西]|[山][东]|[河][南]|[湖][北]|[湖][南]|[海][南]|[广][西][壮][族][自][治][区]|[广][西]|[新][疆][维][吾][尔][族][自][治][区]|[新][疆]|[西][藏][自][治][区]|[西][藏]|[内][蒙][古][自][治][区]|[内][蒙][古]|[宁][夏][回][族][自][治][区]|[宁][夏]|[重][庆]|[贵][州]|[云][南]|[陕][西]|[甘][肃]|[青][海]|[四][川]"
+
+// Contact.
+RXN(reC1, R"(([姓][名]|[收][货][人]|[联][系][人])[:][^ \n]{2,15})", "姓收联&:")
+RXN(reC2, R"([:|,|\r|\n][^ ]{2,5}[,])", ",")
+RX(reC3, R"(([李]|[王]|[张]|[刘]|[陈]|[杨]|[黄]|[赵]|[周]|[吴]|[徐]|[孙]|[朱]|[马]|[胡]|[郭]|[林]|[何]|[高]|[梁]|[郑]|[罗]|[宋]|[谢]|[唐]|[韩]|[曹]|[许]|[邓]|[萧]|[冯]|[曾]|[程]|[蔡]|[彭]|[潘]|[袁]|[于]|[董]|[余]|[苏]|[叶]|[吕]|[魏]|[蒋]|[田]|[杜]|[丁]|[沈]|[姜]|[范]|[傅]|[钟]|[卢]|[江]|[汪]|[戴]|[崔]|[任]|[陆]|[廖]|[姚]|[方]|[金]|[邱]|[夏]|[谭]|[韦]|[贾]|[邹]|[石]|[熊]|[孟]|[秦]|[阎]|[薛]|[侯]|[雷]|[白]|[龙]|[段]|[郝]|[孔]|[邵]|[史]|[毛]|[常]|[万]|[顾]|[赖]|[武]|[康]|[贺]|[严]|[尹]|[钱]|[施]|[牛]|[洪]|[龚]|[栾]|[肖]|[詹]|[翁]){1}[\W]{1,3}(\n|[ ]){1})")
+RX(reContactFallback, R"([\s|\n| |:]{1}[^\n0-9a-zA-Z ]{2,5}[ ])")
+// Country, mobile, postcode.
+RXN(reN1, R"(([国][家]|[地][区])[:][^ \n]{2,24})", "国地&:")
+RXN(reM1, R"([1]{1}[0-9]{10,13})", "0")
+RXN(reZ1, R"(([邮][编][:]){1}[0-9]{6})", "邮&编&:")
+RXN(reZ2, R"(([:|[\(]|[ ]|[,]|[\r]|[\n]){1}[0-9]{6}([\)]|[,]|[\s]|[\r]|[\n]){1})", "0")
+RX(reSixDigits, R"([0-9]{6})")
+// Street address.
+RXN(reA1, R"([^,:]{2,30}([房]|[座]|[楼]|[樓]|([大][厦])|([旁][边])|([对][面])|([商][厦])|[苑]|[室]|[#]|[号]|[路]|[栋]|[幢]|[村]|[镇]|[乡]|[街]|[园]|([校][区])|([单][元])|([宿][舍])|([公][寓])|[道]){1,}([^,:\r\n]{2,30}))", "房座楼樓厦边面苑室#号路栋幢村镇乡街园区元舍寓道")
+RXN(reA2, R"([ |,|:]{1}[^\n,:]{2,4}([省]|[自][治][区]|[盟]){1}[^\n,:]{2,5}([市]|[县]|[旗]){1}[^\n,:]{4,60}[,|\s|\n]{0,1})", "省区盟&市县旗")
+RX(reAddressSub, R"([^:,]{5,70})")
+RX(rePaipai, R"(([ ][^\n]{5,45}[ ][^\n\(]{5,35}))")
+RX(rePaipaiSub, R"([^\n]{3,}([座]|[楼]|[厦]|[号]|[室]|[路]|[栋]|[幢]|[舍]|[街]|[园]|[道]|[村]|[#]|([宿][舍])|([校][区])|([单][元])|[段]|[乡]){1,}([^\n]{0,60}))")
+RX(reAddressFallback1, R"([^\s\n| ]{1}[^ ,]{7,30}[\s|\n| |,]{0,1})")
+RX(reAddressFallback2, R"([^\n,\r:]{5,40})")
+// Telephone.
+RXN(reT1, R"([电][话][:]([0-9]|-|\(|\)|\+){7,18})", "电&话&:")
+RXN(reT2, R"([,| ]{1}[0-9]{7,8}[,| ]{1})", "0")
+RXN(reT3, R"([0-9]{3,4}-[0-9]{7,8}[-]{0,1}[0-9]{0,6})", "0&-")
+RXN(reT4, R"([\(]{0,1}[0-9]{3,4}[\)]{0,1}[0-9]{7,8}[-]{0,1}[0-9]{0,6})", "0")
+RX(rePhoneSub, R"([^,\s]{7,15})")
+RXN(rePhoneFallback, R"([0-9]{7,8}[-]{0,1}[0-9]{4,6})", "0")
+// Company.
+RXN(reO1, R"(([ ]|[:]|\n|\r|,){1}[^:, \s]{4,}(([公][司])|([事][务][所])|([经][销][部])|([分][行])|([大][学])|([中][学])|([小][学])|([学][院])|([人][事][处])|([委][员][会])|([组][织][部])|([卫][生][院])|([分][院])|[校]|[厅]|[办]|[局]|[站]|([营][业][部])|([办][事][处])))", "司所部行学院处会校厅办局站")
+RXN(reO2, R"(([ ]|[:]|\n|\r|,){1}[^:, \s]{2,}(([检][察][院])|([法][院])|([医][院])|([公][安][局])|([税][务][局])))", "院局")
+RX(reCompanySub, R"([^,\r\n:]{4,})")
+// Province, city, district.
+RX(reP1, "(" PROVINCES_AND_AUTONOMOUS R"(|[香][港][特][别][行][政][区]|[香][港]|[澳][门][特][别][行][政][区]|[澳][门]|[台][湾]){1}([省]|[市]){0,1})")
+RXN(reP2, R"((省:)([^ \n,]){2,10})", "省&:")
+RXN(reP3, R"(([上][海][市]|[重][庆][市]|[北][京][市]|[天][津][市]))", "市")
+RXN(reY1, R"((([ ]|[\n]|[省])){1}[^ \s]{2,16}([市]|[县]|[盟]){1})", "市县盟")
+RXN(reY2, R"(([市]|[县]){1}[:]{1}[^ \s]{2,16}([市]|[县]|[盟]){0,1})", "市县&:")
+RXN(reY3, R"(([上][海]|[重][庆]|[北][京]|[天][津]){1}([市]){1})", "市")
+RX(reCitySub, R"([^省]{1,})")
+RXN(reD1, R"((([镇]|[区])[:]){0,1}[^ 0-9a-zA-Z]{2,4}([镇]|[区]|[旗]){1})", "镇区旗")
+RXN(reD2, R"((([镇]|[区])[:]){1}[^ 0-9a-zA-Z]{2,4}([镇]|[区]|[旗]){0,1})", "镇区&:")
+RX(reDistrictSub, R"(([^市]{1,5}))")
+RX(rePA, "(" PROVINCES_AND_AUTONOMOUS R"(|[香][港]|[澳][门]|[台][湾]){1}([省]|[市]){0,1})")
+RX(reNameText, R"([^,.\\0-9a-zA-Z]{2,20})")
+RX(reCityText, R"([^,.\\0-9a-zA-Z]{2,16})")
+RX(reSplitCity, R"([,]{1}[^0-9a-zA-Z]{2,4}([市]|[盟]|[地][区]))")
+RX(reSplitPrefecture, R"([,]{1}[^0-9a-zA-Z]{4,8}([自][治][州]))")
+
+#define REGION_R1 R"(([上][海]|[北][京]|[天][津]|[重][庆]){1}[市]{0,1}[^0-9a-zA-Z区]{2,6}([区]){1})"
+#define REGION_R2 R"(([香][港]|[澳][门]){1}[[特][别][行][政][区]]{1}[^0-9a-zA-Z区]{2,6}([区]){1})"
+#define REGION_RA1 R"([^ :,\s]{2,6}([自][治][区]){1})"
+#define REGION_RA2                                                                                                 \
+    R"([^ :,\s]{0,1}([广][东]|[福][建]|[河][北]|[江][苏]|[浙][江]|[山][西]|[辽][宁]|[吉][林]|[黑][龙][江]|[安][徽]|[江][西]|[山][东]|[河][南]|[湖][北]|[湖][南]|[海][南]|[广][西]|[新][疆]|[西][藏]|[内][蒙][古]|[宁][夏]|[贵][州]|[云][南]|[陕][西]|[甘][肃]|[青][海]|[四][川]|[香][港]|[澳][门]|[台][湾]){1}([省]){0,1})"
+#define REGION_RB1 R"([^0-9a-zA-Z市]{2,5}([盟]|[地][区]|[行][政][区]|[市]){1})"
+#define REGION_RB2 R"([^0-9a-zA-Z省]{4,8}([自][治][州]){1})"
+#define REGION_RC1 R"([^0-9a-zA-Z区市]{2,5}([区]|[市]){1})"
+#define REGION_RC2 R"([^0-9a-zA-Z省]{2,8}([自][治][旗]|[旗]){1})"
+#define REGION_RC3 R"([^0-9a-zA-Z省市]{2,11}([自][治][县]){1})"
+#define REGION_RC4 R"([^0-9a-zA-Z省市]{1,4}([县]){1})"
+
+// The eighteen region patterns in the order they are tried, each with the
+// texts it cannot match without (one of each group must occur), so that a
+// pattern is only run over a text that may hold a match.
+const QList<Rx> &regionPatterns()
+{
+    static const QList<Rx> patterns = [] {
+        QList<Rx> out;
+        out.append(Rx(QStringLiteral(REGION_R1), QStringLiteral("海京津庆&区")));
+        out.append(Rx(QStringLiteral(REGION_R2), QStringLiteral("港门&]&区")));
+        const QList<QPair<QString, QString>> a{{QStringLiteral(REGION_RA1), QStringLiteral("自&治&区")},
+                                               {QStringLiteral(REGION_RA2), QString()}};
+        const QList<QPair<QString, QString>> b{{QStringLiteral(REGION_RB1), QStringLiteral("盟区市")},
+                                               {QStringLiteral(REGION_RB2), QStringLiteral("自&治&州")}};
+        const QList<QPair<QString, QString>> c{{QStringLiteral(REGION_RC1), QStringLiteral("区市")},
+                                               {QStringLiteral(REGION_RC2), QStringLiteral("旗")},
+                                               {QStringLiteral(REGION_RC3), QStringLiteral("自&治&县")},
+                                               {QStringLiteral(REGION_RC4), QStringLiteral("县")}};
+        for (const auto &pa : a)
+            for (const auto &pb : b)
+                for (const auto &pc : c) {
+                    QStringList needs;
+                    for (const QString *n : {&pa.second, &pb.second, &pc.second})
+                        if (!n->isEmpty())
+                            needs.append(*n);
+                    out.append(Rx(pa.first + pb.first + pc.first, needs.join(u'&')));
+                }
+        return out;
+    }();
+    return patterns;
+}
+
+// Builds every pattern: the key characters must all be known before the
+// first text is scanned for them.
+void buildPatterns()
+{
+    static const bool built = [] {
+        for (const Rx &(*get)() : {&reC1, &reC2, &reC3, &reContactFallback, &reN1, &reM1, &reZ1, &reZ2, &reSixDigits, &reA1, &reA2, &reAddressSub, &rePaipai, &rePaipaiSub, &reAddressFallback1, &reAddressFallback2, &reT1, &reT2, &reT3, &reT4, &rePhoneSub, &rePhoneFallback, &reO1, &reO2, &reCompanySub, &reP1, &reP2, &reP3, &reY1, &reY2, &reY3, &reCitySub, &reD1, &reD2, &reDistrictSub, &rePA, &reNameText, &reCityText, &reSplitCity, &reSplitPrefecture})
+            get();
+        regionPatterns();
+        return true;
+    }();
+    Q_UNUSED(built);
+}
+
+// ---------------------------------------------------------------- text helpers
+
+using AddressText::trim;
+
+int width(const QString &text) { return doubleByteWidth(text); }
+
+QString findOne(const QString &text, const QRegularExpression &re);
+
+QStringList find(const QString &text, const QRegularExpression &re, const QRegularExpression *sub = nullptr)
+{
+    QStringList out;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        QString v = trim(it.next().captured(0));
+        if (v.isEmpty())
+            continue;
+        const qsizetype colon = v.indexOf(u':');
+        if (colon >= 0)
+            v = v.mid(colon + 1);
+        if (sub)
+            v = findOne(v, *sub);
+        v = trim(v);
+        if (!v.isEmpty())
+            out.append(v);
+    }
+    return out;
+}
+
+QString findOne(const QString &text, const QRegularExpression &re)
+{
+    QString last;
+    auto it = re.globalMatch(text);
+    while (it.hasNext())
+        last = it.next().captured(0);
+    return trim(last);
+}
+
+void replaceAll(QString &text, const QString &what, const QString &with)
+{
+    if (!what.isEmpty())
+        text.replace(what, with);
+}
+
+void removeFirst(QString &text, const QString &what)
+{
+    if (what.isEmpty())
+        return;
+    const qsizetype at = text.indexOf(what);
+    if (at >= 0)
+        text.remove(at, what.size());
+}
+
+bool containsText(const QString &text, const QString &what) { return !what.isEmpty() && text.contains(what); }
+
+// Byte position (1-based, 0 when absent) as the old code page counted it.
+int bytePos(const QString &what, const QString &in)
+{
+    if (what.isEmpty())
+        return 0;
+    const qsizetype at = in.indexOf(what);
+    return at < 0 ? 0 : width(in.left(at)) + 1;
+}
+
+void setCandidates(AddressBox &box, const QStringList &found)
+{
+    if (found.isEmpty())
+        return;
+    box.candidates = found;
+    box.text = found.first();
+}
+
+void addCandidates(AddressBox &box, const QStringList &found) { box.candidates += found; }
+
+void chooseFirst(AddressBox &box)
+{
+    if (!box.candidates.isEmpty())
+        box.text = box.candidates.first();
+}
+
+} // namespace
+
+// ==================================================================== AddressText
+
+QString AddressText::trim(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && text.at(e - 1).unicode() <= 0x20)
+        --e;
+    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+}
+
+namespace {
+const QRegularExpression &cachedPattern(const QString &pattern)
+{
+    static QMutex lock;
+    static QHash<QString, QRegularExpression> cache;
+    QMutexLocker guard(&lock);
+    auto it = cache.find(pattern);
+    if (it == cache.end())
+        it = cache.insert(pattern, compiled(pattern));
+    return *it;
+}
+} // namespace
+
+QStringList AddressText::expressionFind(const QString &text, const QString &pattern, const QString &subPattern)
+{
+    const QRegularExpression &re = cachedPattern(pattern);
+    if (subPattern.isEmpty())
+        return find(text, re);
+    const QRegularExpression &sub = cachedPattern(subPattern);
+    return find(text, re, &sub);
+}
+
+QString AddressText::expressionFindOne(const QString &text, const QString &pattern)
+{
+    return findOne(text, cachedPattern(pattern));
+}
+
+// ==================================================================== boxes
+
+AddressFields AddressBoxes::fields() const
+{
+    return {company.text, contact.text, phone.text,   mobile.text,  country.text, province.text,
+            city.text,    district.text, address.text, postcode.text, remark};
+}
+
+// ==================================================================== regions
+
+namespace {
+// Canonical spellings of the region code table for the official names.
+const QHash<QString, QString> &officialToCanonical()
+{
+    static const QHash<QString, QString> map{
+        {QStringLiteral("北京市"), QStringLiteral("北京")},
+        {QStringLiteral("天津市"), QStringLiteral("天津")},
+        {QStringLiteral("上海市"), QStringLiteral("上海")},
+        {QStringLiteral("重庆市"), QStringLiteral("重庆")},
+        {QStringLiteral("内蒙古自治区"), QStringLiteral("内蒙古")},
+        {QStringLiteral("广西壮族自治区"), QStringLiteral("广西")},
+        {QStringLiteral("西藏自治区"), QStringLiteral("西藏")},
+        {QStringLiteral("宁夏回族自治区"), QStringLiteral("宁夏")},
+        {QStringLiteral("新疆维吾尔自治区"), QStringLiteral("新疆")},
+        {QStringLiteral("新疆维吾尔族自治区"), QStringLiteral("新疆")},
+        {QStringLiteral("香港特别行政区"), QStringLiteral("香港")},
+        {QStringLiteral("澳门特别行政区"), QStringLiteral("澳门")},
+    };
+    return map;
+}
+
+const QStringList kMunicipalities{QStringLiteral("北京"), QStringLiteral("天津"), QStringLiteral("上海"),
+                                  QStringLiteral("重庆")};
+
+// "杭州市" -> "杭州"; names of two characters keep their suffix.
+QString shortName(const QString &name)
+{
+    static const QStringList suffixes{QStringLiteral("自治州"), QStringLiteral("地区"), QStringLiteral("市"),
+                                      QStringLiteral("盟"), QStringLiteral("省")};
+    for (const QString &s : suffixes)
+        if (name.endsWith(s) && name.size() - s.size() >= 2)
+            return name.left(name.size() - s.size());
+    return name;
+}
+} // namespace
+
+void RegionIndex::addProvince(const QString &canonical)
+{
+    if (m_provinceNames.contains(canonical))
+        return;
+    m_provinceNames.insert(canonical, canonical);
+    m_provinceNames.insert(shortName(canonical), canonical);
+    if (kMunicipalities.contains(canonical))
+        m_provinceNames.insert(canonical + QStringLiteral("市"), canonical);
+    for (auto it = officialToCanonical().begin(); it != officialToCanonical().end(); ++it)
+        if (it.value() == canonical)
+            m_provinceNames.insert(it.key(), canonical);
+}
+
+void RegionIndex::addLine(const QString &province, const QString &city, const QStringList &districts)
+{
+    addProvince(province);
+    auto addCity = [&](const QString &name) {
+        const City c{province, name};
+        for (const QString &written : {name, shortName(name)}) {
+            QList<City> &list = m_cities[written];
+            bool known = false;
+            for (const City &k : list)
+                known = known || (k.province == c.province && k.name == c.name);
+            if (!known)
+                list.append(c);
+        }
+        return c;
+    };
+    // County-level cities governed by the province directly are cities here.
+    if (city.endsWith(QStringLiteral("直辖县级行政区划"))) {
+        for (const QString &d : districts)
+            addCity(d);
+        return;
+    }
+    const City c = addCity(city);
+    QStringList &known = m_cityDistricts[province + u'|' + city];
+    for (const QString &d : districts) {
+        if (d.isEmpty() || known.contains(d))
+            continue;
+        known.append(d);
+        m_districtCities[d].append(c);
+    }
+}
+
+std::shared_ptr<const RegionIndex> RegionIndex::delivered()
+{
+    static const std::shared_ptr<const RegionIndex> index = [] {
+        auto idx = std::make_shared<RegionIndex>();
+        QFile f(QStringLiteral(":/data/regions/areas.txt"));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QString all = QString::fromUtf8(f.readAll());
+            for (const QStringView line : QStringView(all).split(u'\n')) {
+                if (line.isEmpty() || line.startsWith(u'#'))
+                    continue;
+                const auto parts = line.split(u'|');
+                if (parts.size() != 3)
+                    continue;
+                QStringList districts;
+                for (const QStringView d : parts.at(2).split(u',', Qt::SkipEmptyParts))
+                    districts.append(d.toString());
+                idx->addLine(parts.at(0).toString(), parts.at(1).toString(), districts);
+            }
+        }
+        return std::shared_ptr<const RegionIndex>(idx);
+    }();
+    return index;
+}
+
+std::shared_ptr<const RegionIndex> RegionIndex::withTable(DbConnection &db)
+{
+    auto idx = std::make_shared<RegionIndex>(*delivered());
+    try {
+        const DbQuery q = db.query(QStringLiteral("select 一级代码, 二级代码 from DMTable2 where 类型=:type"),
+                                   {{QStringLiteral("type"), QStringLiteral("省市")}});
+        for (int r = 0; r < q.recordCount(); ++r) {
+            const QString province = AddressText::trim(q.text(r, 0));
+            const QString city = AddressText::trim(q.text(r, 1));
+            if (province.isEmpty() || city.isEmpty())
+                continue;
+            // The table lists a municipality's districts as its cities.
+            if (kMunicipalities.contains(province))
+                idx->addLine(province, province + QStringLiteral("市"), {city});
+            else if (!idx->m_cities.contains(city))
+                idx->addLine(province, city, {});
+        }
+    } catch (const DbError &) {
+    }
+    return idx;
+}
+
+QString RegionIndex::province(const QString &written) const
+{
+    return m_provinceNames.value(AddressText::trim(written));
+}
+
+QList<RegionIndex::City> RegionIndex::cities(const QString &written) const
+{
+    return m_cities.value(AddressText::trim(written));
+}
+
+QList<RegionIndex::City> RegionIndex::citiesOfDistrict(const QString &district) const
+{
+    return m_districtCities.value(AddressText::trim(district));
+}
+
+bool RegionIndex::isMunicipality(const QString &canonicalProvince) const
+{
+    return kMunicipalities.contains(canonicalProvince);
+}
+
+QString RegionIndex::districtIn(const QString &text, const City &city) const
+{
+    QString best;
+    for (const QString &d : m_cityDistricts.value(city.province + u'|' + city.name))
+        if (d.size() > best.size() && d.size() >= 2 && text.contains(d))
+            best = d;
+    return best;
+}
+
+// ==================================================================== parser
+
+AddressParser::AddressParser() : AddressParser({}, RegionIndex::delivered()) {}
+
+AddressParser::AddressParser(QList<QPair<QString, QString>> replacements, std::shared_ptr<const RegionIndex> regions)
+    : m_replacements(std::move(replacements)), m_regions(regions ? std::move(regions) : RegionIndex::delivered())
+{
+    // Build the patterns now, not inside the first parse.
+    buildPatterns();
+}
+
+AddressParser AddressParser::fromDatabase(DbConnection &db)
+{
+    QList<QPair<QString, QString>> rows;
+    try {
+        const DbQuery q = db.query(QStringLiteral("select 一级代码,二级代码 from DMTable2 where 类型=:type"),
+                                   {{QStringLiteral("type"), QStringLiteral("其他字符")}});
+        for (int r = 0; r < q.recordCount(); ++r)
+            rows.append({q.text(r, 0), q.text(r, 1)});
+    } catch (const DbError &) {
+    }
+    return AddressParser(rows, RegionIndex::withTable(db));
+}
+
+QString AddressParser::normalize(const QString &memoText) const
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = memoText.split(lineBreak);
+    // Empty lines go, except the last.
+    for (qsizetype i = lines.size() - 2; i >= 0; --i)
+        if (trim(lines.at(i)).isEmpty())
+            lines.removeAt(i);
+    QString t = lines.join(QStringLiteral("\r\n"));
+    if (trim(t).isEmpty())
+        return t;
+    for (const char16_t *w : {u"旺旺在线", u"旺旺离线", u"手机在线"})
+        t.replace(QString::fromUtf16(w), QStringLiteral(","));
+    t.replace(QChar(0x3000), QLatin1Char(' '));
+    t.replace(QStringLiteral("－"), QStringLiteral("-"));
+    t.replace(QStringLiteral("："), QStringLiteral(":"));
+    t.replace(QStringLiteral("  "), QStringLiteral(" "));
+    t.replace(QStringLiteral(": "), QStringLiteral(":"));
+    for (const char16_t *label : {u"地址", u"姓名", u"联系人"}) {
+        const QString l = QString::fromUtf16(label);
+        if (!t.contains(l + u':'))
+            t.replace(l, l + u':');
+    }
+    t.replace(QStringLiteral("，"), QStringLiteral(","));
+    t.replace(QStringLiteral(", "), QStringLiteral(","));
+    t.replace(QStringLiteral(" ,"), QStringLiteral(","));
+    t.replace(QStringLiteral("地区:"), QStringLiteral("区域:"));
+    {
+        const QString from = QStringLiteral("新疆维吾尔自治区");
+        const qsizetype at = t.indexOf(from);
+        if (at >= 0)
+            t.replace(at, from.size(), QStringLiteral("新疆维吾尔族自治区"));
+    }
+    for (const auto &[from, to] : m_replacements)
+        replaceAll(t, from, to);
+    for (const char16_t *label : {u"地址:", u"电话:"}) {
+        const QString l = QString::fromUtf16(label);
+        if (!t.contains(QStringLiteral("\r\n") + l))
+            t.replace(l, QStringLiteral("\r\n") + l);
+    }
+    return QStringLiteral("\n\r") + t + QStringLiteral("\n\r");
+}
+
+namespace {
+
+// Fills city and district from what is left of a region match.
+void splitProvCityArea(const QString &m, AddressBoxes &b)
+{
+    QString s = QStringLiteral(",") + m;
+    QString c = trim(findOne(s, reSplitCity()));
+    if (c.isEmpty())
+        c = trim(findOne(s, reSplitPrefecture()));
+    if (!c.isEmpty()) {
+        b.city.text = findOne(c, reCityText());
+        removeFirst(s, c);
+        s = trim(s);
+        removeFirst(s, QStringLiteral(","));
+        s = trim(s);
+    } else {
+        if (kMunicipalities.contains(b.province.text))
+            b.city.text = b.province.text + QStringLiteral("市");
+        removeFirst(s, QStringLiteral(",市"));
+        s = trim(s);
+        removeFirst(s, QStringLiteral(","));
+        s = trim(s);
+    }
+    b.district.text = trim(findOne(s, reCityText()));
+}
+
+bool containsAny(const QString &text, std::initializer_list<const char16_t *> words)
+{
+    for (const char16_t *w : words)
+        if (text.contains(QString::fromUtf16(w)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void AddressParser::applyAddressRule(AddressBoxes &b, bool containProvinceCity)
+{
+    QString a = trim(b.address.text);
+    removeFirst(a, QStringLiteral(" "));
+    if (containProvinceCity) {
+        QString front;
+        for (const QString *part : {&b.province.text, &b.city.text, &b.district.text})
+            if (!part->isEmpty() && !a.contains(*part))
+                front += *part;
+        b.address.text = front + a;
+        return;
+    }
+    for (const QString *part : {&b.province.text, &b.city.text, &b.district.text}) {
+        if (part->isEmpty())
+            continue;
+        removeFirst(a, *part);
+        a = trim(a);
+        while (a.startsWith(u','))
+            a.remove(0, 1);
+    }
+    b.address.text = a;
+}
+
+void AddressParser::parse(const QString &memoText, AddressBoxes &b, const AddressOptions &options) const
+{
+    QString t = memoText;
+    if (trim(t).isEmpty())
+        return;
+    const QString previousContact = b.contact.text;
+    const CharSet present = presentIn(t);
+    // The rules below only run patterns that can match this text.
+    auto find = [&present](const QString &text, const Rx &rx, const Rx *sub = nullptr) {
+        return rx.mayMatch(present) ? ::find(text, rx.re, sub ? &sub->re : nullptr) : QStringList();
+    };
+
+    // A. Mobile.
+    b.mobile.clear();
+    setCandidates(b.mobile, find(t, reM1()));
+    t.replace(QStringLiteral("手机:") + b.mobile.text, QStringLiteral(" "));
+    if (b.mobile.candidates.size() == 1)
+        replaceAll(t, b.mobile.text, QStringLiteral(" "));
+
+    // B. Telephone.
+    b.phone.clear();
+    for (const Rx *re : {&reT1(), &reT2(), &reT3(), &reT4()}) {
+        setCandidates(b.phone, find(t, *re, &rePhoneSub()));
+        t.replace(QStringLiteral("电话:") + b.phone.text, QStringLiteral(" "));
+        if (b.phone.candidates.size() == 1) {
+            replaceAll(t, b.phone.text, QStringLiteral(" "));
+            b.phone.text.replace(u'\'', u' ');
+        }
+    }
+
+    // C. Country.
+    b.country.clear();
+    setCandidates(b.country, find(t, reN1()));
+
+    // D. Province, city and district.
+    b.province.clear();
+    b.city.clear();
+    b.district.clear();
+    bool regionTaken = false;
+    for (const Rx &p : regionPatterns()) {
+        if (!p.mayMatch(present))
+            continue;
+        QString m = findOne(t, p.re);
+        if (m.isEmpty() || m.contains(u':'))
+            continue;
+        regionTaken = true;
+        t.remove(m);
+        QString prov = trim(findOne(m, rePA()));
+        if (!prov.isEmpty()) {
+            removeFirst(prov, QStringLiteral("市"));
+            prov = trim(prov);
+            b.province.text = findOne(prov, reNameText());
+            removeFirst(m, prov);
+            m = trim(m);
+        }
+        splitProvCityArea(m, b);
+        break;
+    }
+    if (!regionTaken) {
+        for (const Rx *re : {&reP1(), &reP2(), &reP3()})
+            setCandidates(b.province, find(t, *re));
+        for (const Rx *re : {&reY1(), &reY2(), &reY3()}) {
+            const QStringList found = find(t, *re, &reCitySub());
+            setCandidates(b.city, found);
+            if (!found.isEmpty() && width(b.city.text) > 6)
+                removeFirst(b.city.text, b.province.text);
+        }
+        for (const Rx *re : {&reD1(), &reD2()}) {
+            const QStringList found = find(t, *re, &reDistrictSub());
+            addCandidates(b.district, found);
+            if (!found.isEmpty())
+                chooseFirst(b.district);
+        }
+        for (qsizetype i = b.district.candidates.size() - 1; i >= 0; --i) {
+            const QString &c = b.district.candidates.at(i);
+            if (containsAny(c, {u"小区", u"自治区", u"风景区", u"名胜区", u"工业区", u"工业园区", u"行政区"})
+                || c == QStringLiteral("区")) {
+                b.district.candidates.removeAt(i);
+                b.district.text = b.district.candidates.isEmpty() ? QString() : b.district.candidates.first();
+            }
+        }
+    }
+
+    // E. Street address.
+    b.address.clear();
+    addCandidates(b.address, find(t, reA1(), &reAddressSub()));
+    addCandidates(b.address, find(t, reA2(), &reAddressSub()));
+    if (options.paipai) {
+        for (const QString &v : find(t, rePaipai(), &rePaipaiSub()))
+            if (width(v) > 6) {
+                b.address.candidates.append(v);
+                b.address.text = v;
+            }
+    }
+    for (qsizetype i = b.address.candidates.size() - 1; i >= 0; --i) {
+        const QString &c = b.address.candidates.at(i);
+        if (c == b.province.text || c == b.city.text || c == b.district.text)
+            b.address.candidates.removeAt(i);
+    }
+    {
+        int best = -1;
+        for (const QString &c : b.address.candidates)
+            if (width(c) >= best) {
+                best = width(c);
+                b.address.text = c;
+            }
+    }
+    removeFirst(b.address.text, previousContact + u' ');
+    removeFirst(b.address.text, QStringLiteral("(邮编"));
+    applyAddressRule(b, options.containProvinceCity);
+
+    // F. Postcode.
+    b.postcode.clear();
+    for (const Rx *re : {&reZ1(), &reZ2()}) {
+        const QStringList found = find(t, *re);
+        if (!found.isEmpty()) {
+            b.postcode.candidates = find(found.first(), reSixDigits());
+            b.postcode.text = b.postcode.candidates.value(0);
+        }
+    }
+    t.replace(QStringLiteral("(邮编:") + b.postcode.text + u')', QStringLiteral(" "));
+    t.replace(u'(' + b.postcode.text + u')', QStringLiteral(" "));
+
+    // G. Contact.
+    b.contact.clear();
+    for (const Rx *re : {&reC1(), &reC2(), &reC3()})
+        addCandidates(b.contact, find(t, *re));
+    for (qsizetype i = b.contact.candidates.size() - 1; i >= 0; --i) {
+        const QString &c = b.contact.candidates.at(i);
+        static const QStringList placeNames{QStringLiteral("龙江省"), QStringLiteral("江区"), QStringLiteral("江省"),
+                                            QStringLiteral("江镇"), QStringLiteral("江市")};
+        if (trim(c).isEmpty() || placeNames.contains(c) || c == b.province.text || c == b.city.text
+            || c == b.district.text || width(c) <= 2)
+            b.contact.candidates.removeAt(i);
+    }
+    if (b.contact.candidates.isEmpty())
+        addCandidates(b.contact, find(t, reContactFallback()));
+    if (b.contact.candidates.size() == 1) {
+        b.contact.text = b.contact.candidates.first();
+    } else if (!b.contact.candidates.isEmpty()) {
+        qsizetype chosen = 0;
+        for (qsizetype i = b.contact.candidates.size() - 1; i >= 0; --i) {
+            const QString &c = b.contact.candidates.at(i);
+            if (!containsAny(c, {u"省", u"市", u"区", u"县", u"镇", u"村", u"组"}) && c != b.province.text
+                && c != b.city.text) {
+                chosen = i;
+                break;
+            }
+        }
+        b.contact.text = b.contact.candidates.at(chosen);
+    }
+    for (QString &c : b.contact.candidates)
+        c.remove(u',');
+    b.contact.text.remove(u',');
+
+    // H. Company.
+    b.company.clear();
+    setCandidates(b.company, find(t, reO1(), &reCompanySub()));
+    setCandidates(b.company, find(t, reO2(), &reCompanySub()));
+
+    // I. Address fallbacks.
+    if (!b.company.candidates.isEmpty() && b.address.text.isEmpty()) {
+        for (const QString &v : find(t, reAddressFallback1()))
+            if (v != b.phone.text && v != b.mobile.text)
+                b.address.candidates.append(v);
+        chooseFirst(b.address);
+    }
+    if (b.address.candidates.isEmpty()) {
+        for (const QString &v : find(t, reAddressFallback2()))
+            if (!containsText(v, b.phone.text) && !containsText(v, b.mobile.text)
+                && !containsText(v, b.postcode.text))
+                b.address.candidates.append(v);
+        chooseFirst(b.address);
+    }
+    applyAddressRule(b, options.containProvinceCity);
+
+    // J. District and city.
+    if (!b.district.text.isEmpty() && b.address.text.startsWith(b.district.text))
+        b.address.text = trim(b.address.text.mid(b.district.text.size()));
+    if (b.district.text.isEmpty() && b.city.candidates.size() >= 2
+        && b.city.candidates.at(1).contains(QStringLiteral("县")))
+        b.district.text = b.city.candidates.at(1);
+
+    // K. Address candidates.
+    for (qsizetype i = b.address.candidates.size() - 1; i >= 0; --i) {
+        const QString &c = b.address.candidates.at(i);
+        if (!options.containProvinceCity && containsText(c, b.province.text)) {
+            if (width(c) <= width(b.province.text) + 3)
+                b.address.candidates.removeAt(i);
+            continue;
+        }
+        if (containsText(c, b.phone.text) || containsText(c, b.mobile.text) || containsText(c, b.postcode.text)
+            || containsAny(c, {u"电话号码", u"手机号码", u"邮箱"}))
+            b.address.candidates.removeAt(i);
+    }
+    chooseFirst(b.address);
+
+    // L. Telephone fix-ups.
+    if (!b.phone.text.isEmpty() && b.mobile.text.contains(b.phone.text)) {
+        b.phone.text = b.mobile.text;
+    } else if (b.phone.text.isEmpty()) {
+        b.phone.candidates += find(t, rePhoneFallback());
+        chooseFirst(b.phone);
+    }
+
+    // M. Province names.
+    {
+        static const QHash<QString, QString> renames{
+            {QStringLiteral("广西壮族自治区"), QStringLiteral("广西")},
+            {QStringLiteral("宁夏回族自治区"), QStringLiteral("宁夏")},
+            {QStringLiteral("西藏自治区"), QStringLiteral("西藏")},
+            {QStringLiteral("新疆维吾尔自治区"), QStringLiteral("新疆")},
+            {QStringLiteral("新疆维吾尔族自治区"), QStringLiteral("新疆")},
+            {QStringLiteral("内蒙古自治区"), QStringLiteral("内蒙古")}};
+        const auto it = renames.constFind(b.province.text);
+        if (it != renames.constEnd())
+            b.province.text = *it;
+    }
+
+    // N. Address tidying.
+    {
+        QString &a = b.address.text;
+        a.remove(u'(' + b.postcode.text + u')');
+        a.remove(u',' + b.postcode.text);
+        if (!b.postcode.text.isEmpty())
+            a.remove(b.postcode.text);
+        a = trim(a);
+        auto dropTrailingComma = [](QString &s) {
+            const qsizetype at = s.indexOf(u',');
+            if (at >= 0 && at == s.size() - 1)
+                s.chop(1);
+        };
+        for (QString &c : b.address.candidates)
+            dropTrailingComma(c);
+        dropTrailingComma(a);
+    }
+
+    // O. The contact in front of the address.
+    if (!b.contact.text.isEmpty() && b.address.text.startsWith(b.contact.text)) {
+        b.address.text.remove(b.contact.text);
+        b.address.text = trim(b.address.text);
+    }
+
+    // P. Contacts inside the address.
+    if (!b.contact.candidates.isEmpty() && !b.address.text.isEmpty()) {
+        const int i = bytePos(b.province.text, memoText);
+        const int len = width(b.address.text);
+        for (qsizetype k = b.contact.candidates.size() - 1; k >= 0; --k) {
+            const QString &c = b.contact.candidates.at(k);
+            const int j = bytePos(c, memoText);
+            if (c == b.province.text || c == b.city.text || c == b.district.text) {
+                b.contact.candidates.removeAt(k);
+                b.contact.text.clear();
+            } else if (0 < i && i < j && j < i + len) {
+                b.contact.candidates.removeAt(k);
+            }
+        }
+        chooseFirst(b.contact);
+    }
+
+    // Q. A company without an address.
+    if (!b.company.text.isEmpty() && b.address.text.isEmpty())
+        b.address.text = b.company.text;
+
+    // R.
+    applyAddressRule(b, options.containProvinceCity);
+}
+
+void AddressParser::completeRegions(AddressBoxes &b, const QString &memoText, const AddressOptions &options) const
+{
+    const RegionIndex &idx = *m_regions;
+    QString province = idx.province(b.province.text);
+    QList<RegionIndex::City> cities = idx.cities(b.city.text);
+    // A city of another province is not taken for this one.
+    if (!province.isEmpty() && !cities.isEmpty()) {
+        QList<RegionIndex::City> same;
+        for (const auto &c : cities)
+            if (c.province == province)
+                same.append(c);
+        cities = same;
+    }
+    if (province.isEmpty() && cities.size() == 1)
+        province = cities.first().province;
+    // A district fills a missing city (and province).
+    if (cities.isEmpty() && !b.district.text.isEmpty()) {
+        QList<RegionIndex::City> holders;
+        for (const auto &c : idx.citiesOfDistrict(b.district.text))
+            if (province.isEmpty() || c.province == province)
+                holders.append(c);
+        if (holders.size() == 1) {
+            cities = holders;
+            b.city.text = holders.first().name;
+            if (province.isEmpty())
+                province = holders.first().province;
+        }
+    }
+    // A district left in the street address.
+    if (cities.size() == 1 && b.district.text.isEmpty()) {
+        const QString d = idx.districtIn(b.address.text.isEmpty() ? memoText : b.address.text, cities.first());
+        if (!d.isEmpty())
+            b.district.text = d;
+    }
+    if (cities.size() == 1 && idx.cities(b.city.text).size() >= 1 && b.city.text != cities.first().name
+        && shortName(cities.first().name) == b.city.text)
+        b.city.text = cities.first().name;
+    if (!province.isEmpty()) {
+        b.province.text = province;
+        if (idx.isMunicipality(province) && b.city.text.isEmpty())
+            b.city.text = province + QStringLiteral("市");
+    }
+    applyAddressRule(b, options.containProvinceCity);
+}
+
+AddressFields AddressParser::parseText(const QString &text, const AddressOptions &options) const
+{
+    AddressBoxes boxes;
+    const QString memo = normalize(text);
+    parse(memo, boxes, options);
+    completeRegions(boxes, memo, options);
+    return boxes.fields();
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// Address parsing: a block of text copied from a shop's order page (or typed)
+// turned into the fields of one waybill party. Rule based: fixed sets of
+// regular expressions, one set per field, run in a fixed order over a working
+// copy of the text; most stages cut what they recognised out of the working
+// copy. Every field is a box of candidates plus the chosen text, so that the
+// window can offer the other candidates in its drop-downs.
+//
+// The expressions are run without Unicode properties: \w is ASCII letters,
+// digits and "_", \s is space, tab, CR, LF, FF and VT, so every Chinese
+// character matches \W. Lengths and positions count double-byte widths
+// (ASCII 1, everything else 2) through doubleByteWidth; "trim" strips the
+// characters up to 0x20 only (not the full-width space).
+//
+// After the rules the province, city and district are checked against the
+// delivered region list (GB/T 2260 counties of every city): a city without
+// province gets its province, a district fills a missing city, short
+// province names are recognised. Provinces keep the spelling of the region
+// code table: "浙江省", but "上海" and "广西".
+//
+// Load the reference data once (AddressParser), parse many texts; parsing is
+// const and keeps no state, so one parser may serve any number of texts.
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class DbConnection;
+
+// One box of the parse: the candidates found and the chosen text.
+struct AddressBox {
+    QStringList candidates;
+    QString text;
+    void clear()
+    {
+        candidates.clear();
+        text.clear();
+    }
+};
+
+// The result as plain texts.
+struct AddressFields {
+    QString company, contact, phone, mobile, country, province, city, district, address, postcode, remark;
+    bool operator==(const AddressFields &) const = default;
+};
+
+// The boxes of one parse, as the window shows them.
+struct AddressBoxes {
+    AddressBox company, contact, phone, mobile, country, province, city, district, address, postcode;
+    QString remark; // the parse never touches it
+    AddressFields fields() const;
+};
+
+struct AddressOptions {
+    bool paipai = false;             // mode "拍拍收货地址": one more address rule
+    bool containProvinceCity = false; // "含省市": the address keeps province, city, district
+};
+
+// Counties and districts of every city, provinces spelled as the region
+// code table spells them.
+class RegionIndex {
+public:
+    // The delivered list compiled into the program.
+    static std::shared_ptr<const RegionIndex> delivered();
+    // The delivered list plus the table's own 省市 rows (cities an office
+    // added); errors reading the table leave the delivered list alone.
+    static std::shared_ptr<const RegionIndex> withTable(DbConnection &db);
+
+    struct City {
+        QString province; // canonical spelling
+        QString name;     // "杭州市"
+    };
+    // Canonical province for a written name ("浙江", "浙江省", "广西壮族自治区",
+    // "上海市" ...); "" when unknown.
+    QString province(const QString &written) const;
+    // Cities by written name ("杭州市" or "杭州"); several provinces may know one.
+    QList<City> cities(const QString &written) const;
+    // Cities that hold a county or district of that name ("西湖区").
+    QList<City> citiesOfDistrict(const QString &district) const;
+    bool isMunicipality(const QString &canonicalProvince) const;
+    // The longest known district of the city that occurs in text, or "".
+    QString districtIn(const QString &text, const City &city) const;
+    int provinceCount() const { return int(m_provinceNames.size()); }
+
+    void addLine(const QString &province, const QString &city, const QStringList &districts);
+
+private:
+    void addProvince(const QString &canonical);
+    QHash<QString, QString> m_provinceNames;        // written -> canonical
+    QHash<QString, QList<City>> m_cities;           // written -> cities
+    QHash<QString, QList<City>> m_districtCities;   // district -> cities
+    QHash<QString, QStringList> m_cityDistricts;    // province + "|" + city -> districts
+};
+
+class AddressParser {
+public:
+    // Without replacements; regions from the delivered list.
+    AddressParser();
+    // replacements: the 其他字符 rows (text -> replacement) in table order.
+    AddressParser(QList<QPair<QString, QString>> replacements, std::shared_ptr<const RegionIndex> regions);
+    // Reads the 其他字符 rows and the region rows of the database.
+    static AddressParser fromDatabase(DbConnection &db);
+
+    const QList<QPair<QString, QString>> &replacements() const { return m_replacements; }
+
+    // The source text tidied for the rules (labels, punctuation, the
+    // replacement rows); lines joined with CR LF.
+    QString normalize(const QString &memoText) const;
+    // The rules over the normalised text. boxes hold the previous result: the
+    // contact text is used once (the street address loses "contact + space")
+    // before the contact is parsed afresh; the remark is left alone. A blank
+    // text changes nothing.
+    void parse(const QString &memoText, AddressBoxes &boxes, const AddressOptions &options = {}) const;
+    // Province, city and district checked and completed against the regions.
+    void completeRegions(AddressBoxes &boxes, const QString &memoText, const AddressOptions &options = {}) const;
+    // normalize + parse + completeRegions from empty boxes.
+    AddressFields parseText(const QString &text, const AddressOptions &options = {}) const;
+
+    // The street address made to hold (ticked) or not to hold province, city
+    // and district; run whenever the address or the option changes.
+    static void applyAddressRule(AddressBoxes &boxes, bool containProvinceCity);
+
+private:
+    QList<QPair<QString, QString>> m_replacements;
+    std::shared_ptr<const RegionIndex> m_regions;
+};
+
+// Helpers of the rules, shared with the window.
+namespace AddressText {
+// Strips the characters up to 0x20 at both ends.
+QString trim(const QString &text);
+// Every match of pattern (trimmed; after the first ":" when it holds one;
+// narrowed by subPattern when given), empty values skipped.
+QStringList expressionFind(const QString &text, const QString &pattern, const QString &subPattern = QString());
+// The trimmed value of the last match, or "".
+QString expressionFindOne(const QString &text, const QString &pattern);
+} // namespace AddressText
