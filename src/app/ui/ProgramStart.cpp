@@ -8,6 +8,7 @@
 #include "app/AppServices.h"
 #include "batch/ui/BatchCommands.h"
 #include "batch/ui/ImportWindow.h"
+#include "batch/ui/MatchAddr.h"
 #include "bills/ui/CheckCDHP.h"
 #include "bills/ui/CheckJWH.h"
 #include "bills/ui/CheckKDD.h"
@@ -111,6 +112,23 @@ void openLockPrinter(Tfm_Main &frame)
     delete window.data();
 }
 
+// The address parser is kept after its first use; the waybill window opens it
+// for one party, the batch window in list mode.
+void openMatchAddr(Tfm_Main &frame, bool listMode)
+{
+    const QString name = QStringLiteral("frmMatchAddr");
+    auto *window = qobject_cast<TfrmMatchAddr *>(frame.toolWindow(name));
+    if (!window) {
+        MatchAddrHooks hooks;
+        hooks.waybillWindow = [&frame] {
+            return qobject_cast<TfmCheckForm *>(frame.billForm(WindowRegistry::kKDD));
+        };
+        window = new TfrmMatchAddr(&frame, frame.services(), hooks);
+        frame.keepToolWindow(name, window);
+    }
+    window->openModal(listMode);
+}
+
 } // namespace
 
 void registerProgramWindows()
@@ -146,6 +164,8 @@ void registerProgramWindows()
     registerCommand(QStringLiteral("N21"), [](Tfm_Main &f) { openKeptDialog<TfrmCom>(f, QStringLiteral("frmCom")); });
     registerCommand(QStringLiteral("MenuSsSet"),
                     [](Tfm_Main &f) { openKeptDialog<TfrmSsSet>(f, QStringLiteral("frmSsSet")); });
+    registerCommand(TfmCheckKDD::AddressCommand, [](Tfm_Main &f) { openMatchAddr(f, false); });
+    registerCommand(QStringLiteral("MatchAddrList"), [](Tfm_Main &f) { openMatchAddr(f, true); });
     registerTemplateWindows();
     registerShellCommands();
     registerDesignWindows();

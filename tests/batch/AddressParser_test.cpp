@@ -1,0 +1,186 @@
+// Address parsing, the receiver list rows and slipdeck-address.
+
+#include "batch/AddressCommand.h"
+#include "batch/AddressParser.h"
+#include "batch/ReceiverRows.h"
+#include "db/Database.h"
+#include "support/TestRunDir.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string s(const QString &q) { return q.toStdString(); }
+
+struct RegionCase {
+    const char *text;
+    const char *province, *city, *district, *address;
+};
+
+TEST(AddressParser, FindsProvinceCityAndDistrictAndCutsThemFromTheStreet)
+{
+    const AddressParser parser;
+    const RegionCase cases[] = {
+        {"地址:上海市浦东新区张江路100号\n联系人:李明 13812345678", "上海", "上海市", "浦东新区", "张江路100号"},
+        {"收货人:王芳\n地址:浙江省杭州市西湖区文三路188号3幢502室", "浙江省", "杭州市", "西湖区", "文三路188号3幢502室"},
+        {"姓名:赵强\n地址:广西壮族自治区南宁市青秀区民族大道1号", "广西", "南宁市", "青秀区", "民族大道1号"},
+        {"姓名:赵强\n地址:新疆维吾尔自治区乌鲁木齐市天山区解放南路8号", "新疆", "乌鲁木齐市", "天山区", "解放南路8号"},
+        // Beyond the rules: a city without its province, a short province,
+        // a district without its city.
+        {"地址:杭州市西湖区文三路1号\n联系人:陈红 13912345678", "浙江省", "杭州市", "西湖区", "文三路1号"},
+        {"刘洋,13700001111,浙江杭州市西湖区古墩路9号", "浙江省", "杭州市", "西湖区", "古墩路9号"},
+        {"地址:浦东新区世纪大道1号\n联系人:孙丽 13600002222", "上海", "上海市", "浦东新区", "世纪大道1号"},
+    };
+    for (const RegionCase &c : cases) {
+        const AddressFields f = parser.parseText(QString::fromUtf8(c.text));
+        EXPECT_EQ(s(f.province), c.province) << c.text;
+        EXPECT_EQ(s(f.city), c.city) << c.text;
+        EXPECT_EQ(s(f.district), c.district) << c.text;
+        EXPECT_EQ(s(f.address), c.address) << c.text;
+    }
+}
+
+TEST(AddressParser, ReadsContactPhonesAndPostcode)
+{
+    const AddressParser parser;
+    const AddressFields f = parser.parseText(QStringLiteral(
+        "收货地址:王小明，0571-88886666，13812345678,浙江省 杭州市 西湖区文三路188号华星大厦5楼(310012)"));
+    EXPECT_EQ(s(f.contact), "王小明");
+    EXPECT_EQ(s(f.phone), "0571-88886666");
+    EXPECT_EQ(s(f.mobile), "13812345678");
+    EXPECT_EQ(s(f.postcode), "310012");
+    EXPECT_EQ(s(f.address), "文三路188号华星大厦5楼");
+}
+
+TEST(AddressParser, TrimsOnlyControlCharactersAndCountsDoubleBytes)
+{
+    // The full-width space is text to trim(); normalisation turns it into a space.
+    EXPECT_EQ(s(AddressText::trim(QStringLiteral("\t 地址\u3000 \r\n"))), "地址\u3000");
+    // A match holding ":" keeps what follows the first one.
+    EXPECT_EQ(AddressText::expressionFind(QStringLiteral(" 姓名:张三 "), QStringLiteral("[姓][名][:][^ ]{2,5}")),
+              QStringList{QStringLiteral("张三")});
+    // Without Unicode properties a Chinese character is \W and U+3000 is not \s.
+    EXPECT_EQ(s(AddressText::expressionFindOne(QStringLiteral("张\u3000三"), QStringLiteral("[\\W]+"))),
+              "张\u3000三");
+    EXPECT_TRUE(AddressText::expressionFind(QStringLiteral("\u3000"), QStringLiteral("\\s")).isEmpty());
+}
+
+TEST(AddressParser, AppliesTheReplacementRowsOfTheRegionTable)
+{
+    TestRunDir run;
+    DbConnection db(run.connectionString());
+    db.exec(QStringLiteral("insert into DMTable2 (类型,一级代码,二级代码) values ('其他字符','（','(')"));
+    db.exec(QStringLiteral("insert into DMTable2 (类型,一级代码,二级代码) values ('其他字符','）',')')"));
+    const AddressParser parser = AddressParser::fromDatabase(db);
+    const AddressFields f =
+        parser.parseText(QStringLiteral("收货人:周杰\n地址:江苏省南京市鼓楼区中山北路1号（210008）"));
+    EXPECT_EQ(s(f.postcode), "210008");
+    EXPECT_EQ(s(f.address), "中山北路1号");
+}
+
+// The corpus of shop-order texts (tests/batch/fixtures/address_corpus.jsonl):
+// the accuracy reached so far is the floor.
+TEST(AddressParser, CorpusAccuracyStaysAtItsFloor)
+{
+    QFile f(QStringLiteral(SLIP_TEST_SOURCE_DIR "/batch/fixtures/address_corpus.jsonl"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const AddressParser parser;
+    const char *keys[] = {"company", "contact", "phone", "mobile", "country",
+                          "province", "city", "district", "address", "postcode"};
+    int cases = 0, whole = 0;
+    std::map<std::string, int> right;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const AddressFields got = parser.parseText(o.value("text").toString());
+        const QJsonObject want = o.value("expect").toObject();
+        const QString values[] = {got.company, got.contact, got.phone,    got.mobile,  got.country,
+                                  got.province, got.city,   got.district, got.address, got.postcode};
+        bool all = true;
+        for (int i = 0; i < 10; ++i) {
+            const bool ok = values[i] == want.value(QLatin1String(keys[i])).toString();
+            right[keys[i]] += ok;
+            all = all && ok;
+        }
+        ++cases;
+        whole += all;
+    }
+    ASSERT_GE(cases, 200);
+    EXPECT_GE(100.0 * whole / cases, 70.0);
+    for (const char *k : {"contact", "province", "city", "district"})
+        EXPECT_GE(100.0 * right[k] / cases, 95.0) << k;
+    for (const char *k : {"phone", "mobile", "address", "postcode"})
+        EXPECT_GE(100.0 * right[k] / cases, 70.0) << k;
+}
+
+TEST(ReceiverRows, AddsBoundValuesWithAnEmptyGroupOnlyForAReceiver)
+{
+    TestRunDir run;
+    DbConnection db(run.connectionString());
+    ReceiverRecord r;
+    r.contact = QStringLiteral("O'Brien'); delete from ReceiverList; --");
+    r.address = QStringLiteral("文三路1号");
+    r.goods = QStringLiteral("书");
+    QString error;
+    ASSERT_TRUE(addReceiverAndGoods(db, r, &error)) << s(error);
+    EXPECT_EQ(s(db.scalarText("select 联系人 from ReceiverList")), s(r.contact));
+    EXPECT_EQ(s(db.scalarText("select 批打分组 || '|' || 内件说明 from ReceiverList")), "|书");
+
+    EXPECT_FALSE(addReceiverAndGoods(db, ReceiverRecord{}, &error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(s(db.scalarText("select count(*) from ReceiverList")), "1");
+
+    db.exec(QStringLiteral("drop table ReceiverList"));
+    EXPECT_FALSE(addReceiverAndGoods(db, r, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(AddressCommand, ParsesJsonLinesAndPlainRecords)
+{
+    QByteArray out;
+    QString err;
+    const QByteArray jsonl = "{\"id\": 1, \"text\": \"收货人:王芳\\n地址:浙江省杭州市西湖区文三路188号\"}\n"
+                             "not json\n"
+                             "{\"text\": \"地址:上海市浦东新区张江路100号 联系人:李明 13812345678\"}\n";
+    EXPECT_EQ(AddressCommand::run({}, jsonl, out, err), 1);
+    QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
+    EXPECT_EQ(s(first.value("contact").toString()), "王芳");
+    EXPECT_EQ(s(first.value("city").toString()), "杭州市");
+    EXPECT_FALSE(first.contains("id"));
+    EXPECT_EQ(first.keys().size(), 11);
+    EXPECT_TRUE(QJsonDocument::fromJson(lines.at(1)).object().contains("error"));
+    EXPECT_EQ(s(QJsonDocument::fromJson(lines.at(2)).object().value("district").toString()), "浦东新区");
+
+    out.clear();
+    const QByteArray plain = "收货人:王芳\n地址:浙江省杭州市西湖区文三路188号\n\n\n"
+                             "姓名:赵强\n地址:广西壮族自治区南宁市青秀区民族大道1号\n";
+    EXPECT_EQ(AddressCommand::run({}, plain, out, err), 0);
+    lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(s(QJsonDocument::fromJson(lines.at(1)).object().value("province").toString()), "广西");
+}
+
+TEST(AddressCommand, TheProgramRunsWithoutADatabase)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(SLIPDECK_ADDRESS_PROGRAM));
+    p.setArguments({QStringLiteral("--run-path"), QStringLiteral("/nonexistent")});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    p.write("{\"text\": \"收货人:王芳\\n地址:浙江省杭州市西湖区文三路188号\"}\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    EXPECT_EQ(s(o.value("district").toString()), "西湖区");
+}
+
+} // namespace
