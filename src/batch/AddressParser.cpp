@@ -5,23 +5,208 @@
 
 #include <QFile>
 #include <QMutex>
-#include <QRegularExpression>
-#include <QSet>
 
 #include <array>
 #include <bitset>
+#include <functional>
+#include <string>
+#include <memory>
+#include <vector>
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
 
 namespace {
 
 // ---------------------------------------------------------------- patterns
 
-QRegularExpression compiled(const QString &pattern)
+// A compiled expression, run straight through PCRE2 with one match block per
+// thread: parsing runs some forty expressions per text, and a match object
+// per call would cost more than the matching.
+// UTF-16 without Unicode properties (no PCRE2_UCP): \w, \d and \s stay
+// ASCII, every Chinese character is \W, U+3000 is not \s.
+// Where a match may start: viable[i] false rules position i out. A filter
+// states only what the expression itself requires, so skipping the ruled-out
+// positions and trying the others anchored, left to right, finds exactly the
+// matches of the plain search.
+using StartFilter = std::function<void(const QString &text, std::vector<char> &viable)>;
+
+class Pattern {
+public:
+    Pattern() = default;
+    explicit Pattern(const QString &pattern, StartFilter filter = {}) : m_filter(std::move(filter))
+    {
+        m_code = compile(pattern, 0, &m_jit);
+        if (m_filter) {
+            bool jit = false;
+            m_anchored = compile(pattern, PCRE2_ANCHORED, &jit);
+            m_jit = m_jit && jit;
+        }
+    }
+
+    // Calls f(start, length) for every match, left to right, without overlap.
+    template <class F>
+    void forEachMatch(const QString &text, F &&f) const
+    {
+        if (!m_code)
+            return;
+        Scratch &s = scratch();
+        const auto *subject = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
+        const PCRE2_SIZE size = PCRE2_SIZE(text.size());
+        if (m_filter) {
+            s.viable.assign(size_t(size) + 1, 0);
+            m_filter(text, s.viable);
+        }
+        PCRE2_SIZE offset = 0;
+        while (offset <= size) {
+            int rc;
+            if (m_filter) {
+                while (offset < size && !s.viable[offset])
+                    ++offset;
+                if (offset >= size)
+                    return;
+                rc = match(m_anchored.get(), subject, size, offset, s);
+                if (rc < 0) {
+                    if (rc != PCRE2_ERROR_NOMATCH)
+                        return;
+                    ++offset;
+                    continue;
+                }
+            } else {
+                rc = match(m_code.get(), subject, size, offset, s);
+                if (rc < 0)
+                    return;
+            }
+            const PCRE2_SIZE *ov = pcre2_get_ovector_pointer_16(s.data);
+            const PCRE2_SIZE start = ov[0], end = ov[1];
+            f(qsizetype(start), qsizetype(end - start));
+            if (end > start) {
+                offset = end;
+            } else {
+                offset = end + 1;
+                if (offset < size && QChar::isLowSurrogate(text.at(qsizetype(offset)).unicode()))
+                    ++offset;
+            }
+        }
+    }
+
+private:
+    struct Scratch;
+    // Texts are made valid UTF-16 before they reach the expressions
+    // (validUtf16), so the engine need not check them on every call.
+    int match(const pcre2_code_16 *code, PCRE2_SPTR16 subject, PCRE2_SIZE size, PCRE2_SIZE offset,
+              Scratch &s) const
+    {
+        if (m_jit)
+            return pcre2_jit_match_16(code, subject, size, offset, 0, s.data, s.context);
+        return pcre2_match_16(code, subject, size, offset, PCRE2_NO_UTF_CHECK, s.data, s.context);
+    }
+    static std::shared_ptr<pcre2_code_16> compile(const QString &pattern, uint32_t options, bool *jit)
+    {
+        int error = 0;
+        PCRE2_SIZE at = 0;
+        pcre2_code_16 *code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()),
+                                               PCRE2_SIZE(pattern.size()), PCRE2_UTF | options, &error, &at, nullptr);
+        Q_ASSERT_X(code, "Pattern", qPrintable(pattern));
+        if (!code)
+            return {};
+        *jit = pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE) == 0;
+        return std::shared_ptr<pcre2_code_16>(code, pcre2_code_free_16);
+    }
+    struct Scratch {
+        pcre2_match_data_16 *data = pcre2_match_data_create_16(1, nullptr);
+        pcre2_match_context_16 *context = pcre2_match_context_create_16(nullptr);
+        pcre2_jit_stack_16 *stack = pcre2_jit_stack_create_16(32 * 1024, 1024 * 1024, nullptr);
+        std::vector<char> viable;
+        Scratch() { pcre2_jit_stack_assign_16(context, nullptr, stack); }
+        ~Scratch()
+        {
+            pcre2_jit_stack_free_16(stack);
+            pcre2_match_context_free_16(context);
+            pcre2_match_data_free_16(data);
+        }
+    };
+    static Scratch &scratch()
+    {
+        thread_local Scratch s;
+        return s;
+    }
+    std::shared_ptr<pcre2_code_16> m_code;
+    std::shared_ptr<pcre2_code_16> m_anchored;
+    StartFilter m_filter;
+    bool m_jit = false;
+};
+
+using CharTable = std::shared_ptr<const std::bitset<65536>>;
+CharTable charTable(const QString &chars)
 {
-    // No UseUnicodePropertiesOption: \w, \d and \s stay ASCII.
-    QRegularExpression re(pattern);
-    re.optimize();
-    return re;
+    auto t = std::make_shared<std::bitset<65536>>();
+    for (const QChar c : chars)
+        t->set(c.unicode());
+    return t;
 }
+
+// A match begins with one of chars, or, with lead 1, one character later.
+StartFilter startsWith(const QString &chars, int lead = 0)
+{
+    const CharTable table = charTable(chars);
+    return [table, lead](const QString &text, std::vector<char> &viable) {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (table->test(text.at(i).unicode()))
+                for (qsizetype k = qMax<qsizetype>(0, i - lead); k <= i; ++k)
+                    viable[size_t(k)] = 1;
+    };
+}
+
+// A match is min to max characters free of the stop characters, then one of
+// the guard characters.
+StartFilter guardWithin(const QString &guards, const QString &stops, int min, int max)
+{
+    const CharTable guard = charTable(guards);
+    const CharTable stop = charTable(stops);
+    return [guard, stop, min, max](const QString &text, std::vector<char> &viable) {
+        const qsizetype n = text.size();
+        for (const QChar c : text)
+            if (c.isSurrogate()) { // counts would be characters, not units: try everywhere
+                std::fill(viable.begin(), viable.end(), 1);
+                return;
+            }
+        qsizetype nextGuard = n, nextStop = n;
+        std::vector<qsizetype> guardFrom(size_t(n) + 1, n);
+        for (qsizetype i = n - 1; i >= 0; --i) {
+            if (guard->test(text.at(i).unicode()))
+                nextGuard = i;
+            guardFrom[size_t(i)] = nextGuard;
+        }
+        for (qsizetype p = n - 1; p >= 0; --p) {
+            if (stop->test(text.at(p).unicode()))
+                nextStop = p;
+            if (p + min > n)
+                continue;
+            const qsizetype q = guardFrom[size_t(p + min)];
+            viable[size_t(p)] = q < n && q <= p + max && nextStop >= q;
+        }
+    };
+}
+
+// A lone surrogate (text cut in the middle of a character) becomes U+FFFD.
+QString validUtf16(const QString &text)
+{
+    if (text.isValidUtf16())
+        return text;
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+Pattern compiled(const QString &pattern, StartFilter filter = {}) { return Pattern(pattern, std::move(filter)); }
 
 // Which of the characters the patterns cannot match without occur in a
 // text: one pass over the text, then each pattern whose characters are
@@ -66,9 +251,10 @@ CharSet presentIn(const QString &text)
 // A pattern with the characters it needs: "海京津庆&区" is one of 海京津庆
 // and 区.
 struct Rx {
-    QRegularExpression re;
+    Pattern re;
     QList<CharSet> needs;
-    Rx(const QString &pattern, const QString &needSpec = QString()) : re(compiled(pattern))
+    Rx(const QString &pattern, const QString &needSpec = QString(), StartFilter filter = {})
+        : re(compiled(pattern, std::move(filter)))
     {
         for (const QString &group : needSpec.split(u'&', Qt::SkipEmptyParts)) {
             CharSet set;
@@ -84,7 +270,7 @@ struct Rx {
                 return false;
         return true;
     }
-    operator const QRegularExpression &() const { return re; }
+    operator const Pattern &() const { return re; }
 };
 
 #define RXN(name, text, needs)                                                                                     \
@@ -94,14 +280,27 @@ struct Rx {
         return rx;                                                                                                 \
     }
 #define RX(name, text) RXN(name, text, "")
+#define RXF(name, text, needs, filter)                                                                              \
+    const Rx &name()                                                                                               \
+    {                                                                                                              \
+        static const Rx rx(QStringLiteral(text), QStringLiteral(needs), filter);                                  \
+        return rx;                                                                                                 \
+    }
 
+// The first characters of the province alternatives below. Put in front of
+// an alternation as a lookahead, such a class changes no match; it spares
+// the engine trying every alternative at every position.
+#define PROVINCE_FIRST_CHARS "广福北天河上江浙山辽吉黑安湖海新西内宁重贵云陕甘青四香澳台"
+#define PROVINCE_FIRST "[" PROVINCE_FIRST_CHARS "]"
 #define PROVINCES_AND_AUTONOMOUS                                                                                   \
     "[广][东]|[福][建]|[北][京]|[天][津]|[河][北]|[上][海]|[江][苏]|[浙][江]|[山][西]|[辽][宁]|[吉][林]|[黑][龙][江]|[安][徽]|[江][西]|[山][东]|[河][南]|[湖][北]|[湖][南]|[海][南]|[广][西][壮][族][自][治][区]|[广][西]|[新][疆][维][吾][尔][族][自][治][区]|[新][疆]|[西][藏][自][治][区]|[西][藏]|[内][蒙][古][自][治][区]|[内][蒙][古]|[宁][夏][回][族][自][治][区]|[宁][夏]|[重][庆]|[贵][州]|[云][南]|[陕][西]|[甘][肃]|[青][海]|[四][川]"
 
 // Contact.
 RXN(reC1, R"(([姓][名]|[收][货][人]|[联][系][人])[:][^ \n]{2,15})", "姓收联&:")
 RXN(reC2, R"([:|,|\r|\n][^ ]{2,5}[,])", ",")
-RX(reC3, R"(([李]|[王]|[张]|[刘]|[陈]|[杨]|[黄]|[赵]|[周]|[吴]|[徐]|[孙]|[朱]|[马]|[胡]|[郭]|[林]|[何]|[高]|[梁]|[郑]|[罗]|[宋]|[谢]|[唐]|[韩]|[曹]|[许]|[邓]|[萧]|[冯]|[曾]|[程]|[蔡]|[彭]|[潘]|[袁]|[于]|[董]|[余]|[苏]|[叶]|[吕]|[魏]|[蒋]|[田]|[杜]|[丁]|[沈]|[姜]|[范]|[傅]|[钟]|[卢]|[江]|[汪]|[戴]|[崔]|[任]|[陆]|[廖]|[姚]|[方]|[金]|[邱]|[夏]|[谭]|[韦]|[贾]|[邹]|[石]|[熊]|[孟]|[秦]|[阎]|[薛]|[侯]|[雷]|[白]|[龙]|[段]|[郝]|[孔]|[邵]|[史]|[毛]|[常]|[万]|[顾]|[赖]|[武]|[康]|[贺]|[严]|[尹]|[钱]|[施]|[牛]|[洪]|[龚]|[栾]|[肖]|[詹]|[翁]){1}[\W]{1,3}(\n|[ ]){1})")
+// C3: the hundred one-character alternatives of the surnames as one class
+// (the same matches, tested in one step).
+RXF(reC3, R"([李王张刘陈杨黄赵周吴徐孙朱马胡郭林何高梁郑罗宋谢唐韩曹许邓萧冯曾程蔡彭潘袁于董余苏叶吕魏蒋田杜丁沈姜范傅钟卢江汪戴崔任陆廖姚方金邱夏谭韦贾邹石熊孟秦阎薛侯雷白龙段郝孔邵史毛常万顾赖武康贺严尹钱施牛洪龚栾肖詹翁]{1}[\W]{1,3}(\n|[ ]){1})", "", startsWith(QStringLiteral("李王张刘陈杨黄赵周吴徐孙朱马胡郭林何高梁郑罗宋谢唐韩曹许邓萧冯曾程蔡彭潘袁于董余苏叶吕魏蒋田杜丁沈姜范傅钟卢江汪戴崔任陆廖姚方金邱夏谭韦贾邹石熊孟秦阎薛侯雷白龙段郝孔邵史毛常万顾赖武康贺严尹钱施牛洪龚栾肖詹翁")))
 RX(reContactFallback, R"([\s|\n| |:]{1}[^\n0-9a-zA-Z ]{2,5}[ ])")
 // Country, mobile, postcode.
 RXN(reN1, R"(([国][家]|[地][区])[:][^ \n]{2,24})", "国地&:")
@@ -110,7 +309,7 @@ RXN(reZ1, R"(([邮][编][:]){1}[0-9]{6})", "邮&编&:")
 RXN(reZ2, R"(([:|[\(]|[ ]|[,]|[\r]|[\n]){1}[0-9]{6}([\)]|[,]|[\s]|[\r]|[\n]){1})", "0")
 RX(reSixDigits, R"([0-9]{6})")
 // Street address.
-RXN(reA1, R"([^,:]{2,30}([房]|[座]|[楼]|[樓]|([大][厦])|([旁][边])|([对][面])|([商][厦])|[苑]|[室]|[#]|[号]|[路]|[栋]|[幢]|[村]|[镇]|[乡]|[街]|[园]|([校][区])|([单][元])|([宿][舍])|([公][寓])|[道]){1,}([^,:\r\n]{2,30}))", "房座楼樓厦边面苑室#号路栋幢村镇乡街园区元舍寓道")
+RXF(reA1, R"([^,:]{2,30}(?=[房座楼樓大旁对商苑室#号路栋幢村镇乡街园校单宿公道])([房]|[座]|[楼]|[樓]|([大][厦])|([旁][边])|([对][面])|([商][厦])|[苑]|[室]|[#]|[号]|[路]|[栋]|[幢]|[村]|[镇]|[乡]|[街]|[园]|([校][区])|([单][元])|([宿][舍])|([公][寓])|[道]){1,}([^,:\r\n]{2,30}))", "房座楼樓厦边面苑室#号路栋幢村镇乡街园区元舍寓道", guardWithin(QStringLiteral("房座楼樓大旁对商苑室#号路栋幢村镇乡街园校单宿公道"), QStringLiteral(",:"), 2, 30))
 RXN(reA2, R"([ |,|:]{1}[^\n,:]{2,4}([省]|[自][治][区]|[盟]){1}[^\n,:]{2,5}([市]|[县]|[旗]){1}[^\n,:]{4,60}[,|\s|\n]{0,1})", "省区盟&市县旗")
 RX(reAddressSub, R"([^:,]{5,70})")
 RX(rePaipai, R"(([ ][^\n]{5,45}[ ][^\n\(]{5,35}))")
@@ -125,11 +324,11 @@ RXN(reT4, R"([\(]{0,1}[0-9]{3,4}[\)]{0,1}[0-9]{7,8}[-]{0,1}[0-9]{0,6})", "0")
 RX(rePhoneSub, R"([^,\s]{7,15})")
 RXN(rePhoneFallback, R"([0-9]{7,8}[-]{0,1}[0-9]{4,6})", "0")
 // Company.
-RXN(reO1, R"(([ ]|[:]|\n|\r|,){1}[^:, \s]{4,}(([公][司])|([事][务][所])|([经][销][部])|([分][行])|([大][学])|([中][学])|([小][学])|([学][院])|([人][事][处])|([委][员][会])|([组][织][部])|([卫][生][院])|([分][院])|[校]|[厅]|[办]|[局]|[站]|([营][业][部])|([办][事][处])))", "司所部行学院处会校厅办局站")
-RXN(reO2, R"(([ ]|[:]|\n|\r|,){1}[^:, \s]{2,}(([检][察][院])|([法][院])|([医][院])|([公][安][局])|([税][务][局])))", "院局")
+RXN(reO1, R"(([ ]|[:]|\n|\r|,){1}[^:, \s]{4,}(?=[公事经分大中小学人委组卫校厅办局站营])(([公][司])|([事][务][所])|([经][销][部])|([分][行])|([大][学])|([中][学])|([小][学])|([学][院])|([人][事][处])|([委][员][会])|([组][织][部])|([卫][生][院])|([分][院])|[校]|[厅]|[办]|[局]|[站]|([营][业][部])|([办][事][处])))", "司所部行学院处会校厅办局站")
+RXN(reO2, R"(([ ]|[:]|\n|\r|,){1}[^:, \s]{2,}(?=[检法医公税])(([检][察][院])|([法][院])|([医][院])|([公][安][局])|([税][务][局])))", "院局")
 RX(reCompanySub, R"([^,\r\n:]{4,})")
 // Province, city, district.
-RX(reP1, "(" PROVINCES_AND_AUTONOMOUS R"(|[香][港][特][别][行][政][区]|[香][港]|[澳][门][特][别][行][政][区]|[澳][门]|[台][湾]){1}([省]|[市]){0,1})")
+RXF(reP1, "(?=" PROVINCE_FIRST ")(" PROVINCES_AND_AUTONOMOUS R"(|[香][港][特][别][行][政][区]|[香][港]|[澳][门][特][别][行][政][区]|[澳][门]|[台][湾]){1}([省]|[市]){0,1})", "", startsWith(QStringLiteral(PROVINCE_FIRST_CHARS)))
 RXN(reP2, R"((省:)([^ \n,]){2,10})", "省&:")
 RXN(reP3, R"(([上][海][市]|[重][庆][市]|[北][京][市]|[天][津][市]))", "市")
 RXN(reY1, R"((([ ]|[\n]|[省])){1}[^ \s]{2,16}([市]|[县]|[盟]){1})", "市县盟")
@@ -139,7 +338,7 @@ RX(reCitySub, R"([^省]{1,})")
 RXN(reD1, R"((([镇]|[区])[:]){0,1}[^ 0-9a-zA-Z]{2,4}([镇]|[区]|[旗]){1})", "镇区旗")
 RXN(reD2, R"((([镇]|[区])[:]){1}[^ 0-9a-zA-Z]{2,4}([镇]|[区]|[旗]){0,1})", "镇区&:")
 RX(reDistrictSub, R"(([^市]{1,5}))")
-RX(rePA, "(" PROVINCES_AND_AUTONOMOUS R"(|[香][港]|[澳][门]|[台][湾]){1}([省]|[市]){0,1})")
+RXF(rePA, "(?=" PROVINCE_FIRST ")(" PROVINCES_AND_AUTONOMOUS R"(|[香][港]|[澳][门]|[台][湾]){1}([省]|[市]){0,1})", "", startsWith(QStringLiteral(PROVINCE_FIRST_CHARS)))
 RX(reNameText, R"([^,.\\0-9a-zA-Z]{2,20})")
 RX(reCityText, R"([^,.\\0-9a-zA-Z]{2,16})")
 RX(reSplitCity, R"([,]{1}[^0-9a-zA-Z]{2,4}([市]|[盟]|[地][区]))")
@@ -149,7 +348,7 @@ RX(reSplitPrefecture, R"([,]{1}[^0-9a-zA-Z]{4,8}([自][治][州]))")
 #define REGION_R2 R"(([香][港]|[澳][门]){1}[[特][别][行][政][区]]{1}[^0-9a-zA-Z区]{2,6}([区]){1})"
 #define REGION_RA1 R"([^ :,\s]{2,6}([自][治][区]){1})"
 #define REGION_RA2                                                                                                 \
-    R"([^ :,\s]{0,1}([广][东]|[福][建]|[河][北]|[江][苏]|[浙][江]|[山][西]|[辽][宁]|[吉][林]|[黑][龙][江]|[安][徽]|[江][西]|[山][东]|[河][南]|[湖][北]|[湖][南]|[海][南]|[广][西]|[新][疆]|[西][藏]|[内][蒙][古]|[宁][夏]|[贵][州]|[云][南]|[陕][西]|[甘][肃]|[青][海]|[四][川]|[香][港]|[澳][门]|[台][湾]){1}([省]){0,1})"
+    R"([^ :,\s]{0,1}(?=[广福河江浙山辽吉黑安湖海新西内宁贵云陕甘青四香澳台])([广][东]|[福][建]|[河][北]|[江][苏]|[浙][江]|[山][西]|[辽][宁]|[吉][林]|[黑][龙][江]|[安][徽]|[江][西]|[山][东]|[河][南]|[湖][北]|[湖][南]|[海][南]|[广][西]|[新][疆]|[西][藏]|[内][蒙][古]|[宁][夏]|[贵][州]|[云][南]|[陕][西]|[甘][肃]|[青][海]|[四][川]|[香][港]|[澳][门]|[台][湾]){1}([省]){0,1})"
 #define REGION_RB1 R"([^0-9a-zA-Z市]{2,5}([盟]|[地][区]|[行][政][区]|[市]){1})"
 #define REGION_RB2 R"([^0-9a-zA-Z省]{4,8}([自][治][州]){1})"
 #define REGION_RC1 R"([^0-9a-zA-Z区市]{2,5}([区]|[市]){1})"
@@ -207,16 +406,15 @@ using AddressText::trim;
 
 int width(const QString &text) { return doubleByteWidth(text); }
 
-QString findOne(const QString &text, const QRegularExpression &re);
+QString findOne(const QString &text, const Pattern &re);
 
-QStringList find(const QString &text, const QRegularExpression &re, const QRegularExpression *sub = nullptr)
+QStringList find(const QString &text, const Pattern &re, const Pattern *sub = nullptr)
 {
     QStringList out;
-    auto it = re.globalMatch(text);
-    while (it.hasNext()) {
-        QString v = trim(it.next().captured(0));
+    re.forEachMatch(text, [&](qsizetype start, qsizetype length) {
+        QString v = trim(text.mid(start, length));
         if (v.isEmpty())
-            continue;
+            return;
         const qsizetype colon = v.indexOf(u':');
         if (colon >= 0)
             v = v.mid(colon + 1);
@@ -225,22 +423,43 @@ QStringList find(const QString &text, const QRegularExpression &re, const QRegul
         v = trim(v);
         if (!v.isEmpty())
             out.append(v);
-    }
+    });
     return out;
 }
 
-QString findOne(const QString &text, const QRegularExpression &re)
+QString findOne(const QString &text, const Pattern &re)
 {
-    QString last;
-    auto it = re.globalMatch(text);
-    while (it.hasNext())
-        last = it.next().captured(0);
-    return trim(last);
+    qsizetype lastStart = -1, lastLength = 0;
+    re.forEachMatch(text, [&](qsizetype start, qsizetype length) {
+        lastStart = start;
+        lastLength = length;
+    });
+    return lastStart < 0 ? QString() : trim(text.mid(lastStart, lastLength));
 }
 
+// Where what occurs in text from from on, or -1. The texts are short and
+// most searches find nothing: a plain scan for the first character beats
+// the library's general search here.
+qsizetype findText(QStringView text, QStringView what, qsizetype from = 0)
+{
+    if (what.isEmpty())
+        return from <= text.size() ? from : -1;
+    const char16_t first = what.front().unicode();
+    const qsizetype last = text.size() - what.size();
+    const char16_t *t = reinterpret_cast<const char16_t *>(text.data());
+    const char16_t *w = reinterpret_cast<const char16_t *>(what.data());
+    for (qsizetype at = qMax<qsizetype>(from, 0); at <= last; ++at)
+        if (t[at] == first && std::char_traits<char16_t>::compare(t + at + 1, w + 1, size_t(what.size() - 1)) == 0)
+            return at;
+    return -1;
+}
+
+bool has(QStringView text, QStringView what) { return findText(text, what) >= 0; }
+
+// Most replacements find nothing: look before building the new text.
 void replaceAll(QString &text, const QString &what, const QString &with)
 {
-    if (!what.isEmpty())
+    if (!what.isEmpty() && has(text, what))
         text.replace(what, with);
 }
 
@@ -248,19 +467,19 @@ void removeFirst(QString &text, const QString &what)
 {
     if (what.isEmpty())
         return;
-    const qsizetype at = text.indexOf(what);
+    const qsizetype at = findText(text, what);
     if (at >= 0)
         text.remove(at, what.size());
 }
 
-bool containsText(const QString &text, const QString &what) { return !what.isEmpty() && text.contains(what); }
+bool containsText(const QString &text, const QString &what) { return !what.isEmpty() && has(text, what); }
 
 // Byte position (1-based, 0 when absent) as the old code page counted it.
 int bytePos(const QString &what, const QString &in)
 {
     if (what.isEmpty())
         return 0;
-    const qsizetype at = in.indexOf(what);
+    const qsizetype at = findText(in, what);
     return at < 0 ? 0 : width(in.left(at)) + 1;
 }
 
@@ -295,10 +514,10 @@ QString AddressText::trim(const QString &text)
 }
 
 namespace {
-const QRegularExpression &cachedPattern(const QString &pattern)
+const Pattern &cachedPattern(const QString &pattern)
 {
     static QMutex lock;
-    static QHash<QString, QRegularExpression> cache;
+    static QHash<QString, Pattern> cache;
     QMutexLocker guard(&lock);
     auto it = cache.find(pattern);
     if (it == cache.end())
@@ -307,18 +526,19 @@ const QRegularExpression &cachedPattern(const QString &pattern)
 }
 } // namespace
 
-QStringList AddressText::expressionFind(const QString &text, const QString &pattern, const QString &subPattern)
+QStringList AddressText::expressionFind(const QString &input, const QString &pattern, const QString &subPattern)
 {
-    const QRegularExpression &re = cachedPattern(pattern);
+    const QString text = validUtf16(input);
+    const Pattern &re = cachedPattern(pattern);
     if (subPattern.isEmpty())
         return find(text, re);
-    const QRegularExpression &sub = cachedPattern(subPattern);
+    const Pattern &sub = cachedPattern(subPattern);
     return find(text, re, &sub);
 }
 
 QString AddressText::expressionFindOne(const QString &text, const QString &pattern)
 {
-    return findOne(text, cachedPattern(pattern));
+    return findOne(validUtf16(text), cachedPattern(pattern));
 }
 
 // ==================================================================== boxes
@@ -481,7 +701,7 @@ QString RegionIndex::districtIn(const QString &text, const City &city) const
 {
     QString best;
     for (const QString &d : m_cityDistricts.value(city.province + u'|' + city.name))
-        if (d.size() > best.size() && d.size() >= 2 && text.contains(d))
+        if (d.size() > best.size() && d.size() >= 2 && has(text, d))
             best = d;
     return best;
 }
@@ -512,44 +732,75 @@ AddressParser AddressParser::fromDatabase(DbConnection &db)
 
 QString AddressParser::normalize(const QString &memoText) const
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = memoText.split(lineBreak);
-    // Empty lines go, except the last.
-    for (qsizetype i = lines.size() - 2; i >= 0; --i)
-        if (trim(lines.at(i)).isEmpty())
-            lines.removeAt(i);
-    QString t = lines.join(QStringLiteral("\r\n"));
+    // Lines end at CR LF, LF or CR; every empty line but the last goes.
+    QString t;
+    t.reserve(memoText.size() + 16);
+    const QStringView text(memoText);
+    qsizetype start = 0;
+    while (true) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const bool last = end >= text.size();
+        const QStringView line = text.sliced(start, end - start);
+        bool blank = true;
+        for (const QChar c : line)
+            if (c.unicode() > 0x20) {
+                blank = false;
+                break;
+            }
+        if (!blank || last) {
+            if (!t.isEmpty() || start > 0)
+                t += QStringLiteral("\r\n");
+            t += line;
+        }
+        if (last)
+            break;
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    // A first line that was blank and dropped leaves no leading break.
+    if (t.startsWith(QStringLiteral("\r\n")))
+        t.remove(0, 2);
     if (trim(t).isEmpty())
         return t;
-    for (const char16_t *w : {u"旺旺在线", u"旺旺离线", u"手机在线"})
-        t.replace(QString::fromUtf16(w), QStringLiteral(","));
+
+    static const QString online1 = QStringLiteral("旺旺在线"), online2 = QStringLiteral("旺旺离线"),
+                         online3 = QStringLiteral("手机在线"), comma = QStringLiteral(","), space = QStringLiteral(" "),
+                         twoSpaces = QStringLiteral("  "), colonSpace = QStringLiteral(": "), colon = QStringLiteral(":"),
+                         wideDash = QStringLiteral("－"), dash = QStringLiteral("-"), wideColon = QStringLiteral("："),
+                         wideComma = QStringLiteral("，"), commaSpace = QStringLiteral(", "),
+                         spaceComma = QStringLiteral(" ,"), regionLabel = QStringLiteral("地区:"),
+                         areaLabel = QStringLiteral("区域:"), xinjiang = QStringLiteral("新疆维吾尔自治区"),
+                         xinjiangFull = QStringLiteral("新疆维吾尔族自治区"), crlf = QStringLiteral("\r\n");
+    static const QList<QPair<QString, QString>> labels{{QStringLiteral("地址"), QStringLiteral("地址:")},
+                                                       {QStringLiteral("姓名"), QStringLiteral("姓名:")},
+                                                       {QStringLiteral("联系人"), QStringLiteral("联系人:")}};
+    static const QList<QPair<QString, QString>> lineLabels{{QStringLiteral("地址:"), QStringLiteral("\r\n地址:")},
+                                                           {QStringLiteral("电话:"), QStringLiteral("\r\n电话:")}};
+    for (const QString *w : {&online1, &online2, &online3})
+        replaceAll(t, *w, comma);
     t.replace(QChar(0x3000), QLatin1Char(' '));
-    t.replace(QStringLiteral("－"), QStringLiteral("-"));
-    t.replace(QStringLiteral("："), QStringLiteral(":"));
-    t.replace(QStringLiteral("  "), QStringLiteral(" "));
-    t.replace(QStringLiteral(": "), QStringLiteral(":"));
-    for (const char16_t *label : {u"地址", u"姓名", u"联系人"}) {
-        const QString l = QString::fromUtf16(label);
-        if (!t.contains(l + u':'))
-            t.replace(l, l + u':');
-    }
-    t.replace(QStringLiteral("，"), QStringLiteral(","));
-    t.replace(QStringLiteral(", "), QStringLiteral(","));
-    t.replace(QStringLiteral(" ,"), QStringLiteral(","));
-    t.replace(QStringLiteral("地区:"), QStringLiteral("区域:"));
+    replaceAll(t, wideDash, dash);
+    replaceAll(t, wideColon, colon);
+    replaceAll(t, twoSpaces, space);
+    replaceAll(t, colonSpace, colon);
+    for (const auto &[label, withColon] : labels)
+        if (!has(t, withColon))
+            replaceAll(t, label, withColon);
+    replaceAll(t, wideComma, comma);
+    replaceAll(t, commaSpace, comma);
+    replaceAll(t, spaceComma, comma);
+    replaceAll(t, regionLabel, areaLabel);
     {
-        const QString from = QStringLiteral("新疆维吾尔自治区");
-        const qsizetype at = t.indexOf(from);
+        const qsizetype at = findText(t, xinjiang);
         if (at >= 0)
-            t.replace(at, from.size(), QStringLiteral("新疆维吾尔族自治区"));
+            t.replace(at, xinjiang.size(), xinjiangFull);
     }
     for (const auto &[from, to] : m_replacements)
         replaceAll(t, from, to);
-    for (const char16_t *label : {u"地址:", u"电话:"}) {
-        const QString l = QString::fromUtf16(label);
-        if (!t.contains(QStringLiteral("\r\n") + l))
-            t.replace(l, QStringLiteral("\r\n") + l);
-    }
+    for (const auto &[label, onItsLine] : lineLabels)
+        if (!has(t, onItsLine))
+            replaceAll(t, label, onItsLine);
     return QStringLiteral("\n\r") + t + QStringLiteral("\n\r");
 }
 
@@ -582,7 +833,7 @@ void splitProvCityArea(const QString &m, AddressBoxes &b)
 bool containsAny(const QString &text, std::initializer_list<const char16_t *> words)
 {
     for (const char16_t *w : words)
-        if (text.contains(QString::fromUtf16(w)))
+        if (has(text, QStringView(w)))
             return true;
     return false;
 }
@@ -596,7 +847,7 @@ void AddressParser::applyAddressRule(AddressBoxes &b, bool containProvinceCity)
     if (containProvinceCity) {
         QString front;
         for (const QString *part : {&b.province.text, &b.city.text, &b.district.text})
-            if (!part->isEmpty() && !a.contains(*part))
+            if (!part->isEmpty() && !has(a, *part))
                 front += *part;
         b.address.text = front + a;
         return;
@@ -612,8 +863,9 @@ void AddressParser::applyAddressRule(AddressBoxes &b, bool containProvinceCity)
     b.address.text = a;
 }
 
-void AddressParser::parse(const QString &memoText, AddressBoxes &b, const AddressOptions &options) const
+void AddressParser::parse(const QString &source, AddressBoxes &b, const AddressOptions &options) const
 {
+    const QString memoText = validUtf16(source);
     QString t = memoText;
     if (trim(t).isEmpty())
         return;
@@ -627,7 +879,7 @@ void AddressParser::parse(const QString &memoText, AddressBoxes &b, const Addres
     // A. Mobile.
     b.mobile.clear();
     setCandidates(b.mobile, find(t, reM1()));
-    t.replace(QStringLiteral("手机:") + b.mobile.text, QStringLiteral(" "));
+    replaceAll(t, QStringLiteral("手机:") + b.mobile.text, QStringLiteral(" "));
     if (b.mobile.candidates.size() == 1)
         replaceAll(t, b.mobile.text, QStringLiteral(" "));
 
@@ -635,7 +887,7 @@ void AddressParser::parse(const QString &memoText, AddressBoxes &b, const Addres
     b.phone.clear();
     for (const Rx *re : {&reT1(), &reT2(), &reT3(), &reT4()}) {
         setCandidates(b.phone, find(t, *re, &rePhoneSub()));
-        t.replace(QStringLiteral("电话:") + b.phone.text, QStringLiteral(" "));
+        replaceAll(t, QStringLiteral("电话:") + b.phone.text, QStringLiteral(" "));
         if (b.phone.candidates.size() == 1) {
             replaceAll(t, b.phone.text, QStringLiteral(" "));
             b.phone.text.replace(u'\'', u' ');
@@ -732,8 +984,8 @@ void AddressParser::parse(const QString &memoText, AddressBoxes &b, const Addres
             b.postcode.text = b.postcode.candidates.value(0);
         }
     }
-    t.replace(QStringLiteral("(邮编:") + b.postcode.text + u')', QStringLiteral(" "));
-    t.replace(u'(' + b.postcode.text + u')', QStringLiteral(" "));
+    replaceAll(t, QStringLiteral("(邮编:") + b.postcode.text + u')', QStringLiteral(" "));
+    replaceAll(t, u'(' + b.postcode.text + u')', QStringLiteral(" "));
 
     // G. Contact.
     b.contact.clear();
@@ -792,7 +1044,7 @@ void AddressParser::parse(const QString &memoText, AddressBoxes &b, const Addres
     if (!b.district.text.isEmpty() && b.address.text.startsWith(b.district.text))
         b.address.text = trim(b.address.text.mid(b.district.text.size()));
     if (b.district.text.isEmpty() && b.city.candidates.size() >= 2
-        && b.city.candidates.at(1).contains(QStringLiteral("县")))
+        && has(b.city.candidates.at(1), u"县"))
         b.district.text = b.city.candidates.at(1);
 
     // K. Address candidates.
@@ -810,7 +1062,7 @@ void AddressParser::parse(const QString &memoText, AddressBoxes &b, const Addres
     chooseFirst(b.address);
 
     // L. Telephone fix-ups.
-    if (!b.phone.text.isEmpty() && b.mobile.text.contains(b.phone.text)) {
+    if (!b.phone.text.isEmpty() && has(b.mobile.text, b.phone.text)) {
         b.phone.text = b.mobile.text;
     } else if (b.phone.text.isEmpty()) {
         b.phone.candidates += find(t, rePhoneFallback());
