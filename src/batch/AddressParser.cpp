@@ -697,6 +697,11 @@ bool RegionIndex::isMunicipality(const QString &canonicalProvince) const
     return kMunicipalities.contains(canonicalProvince);
 }
 
+QStringList RegionIndex::districts(const City &city) const
+{
+    return m_cityDistricts.value(city.province + u'|' + city.name);
+}
+
 QString RegionIndex::districtIn(const QString &text, const City &city) const
 {
     QString best;
@@ -1136,14 +1141,52 @@ void AddressParser::completeRegions(AddressBoxes &b, const QString &memoText, co
 {
     const RegionIndex &idx = *m_regions;
     QString province = idx.province(b.province.text);
-    QList<RegionIndex::City> cities = idx.cities(b.city.text);
-    // A city of another province is not taken for this one.
-    if (!province.isEmpty() && !cities.isEmpty()) {
+    const QString provinceWritten = b.province.text;
+    bool provinceWasStreet = false;
+    // A province found after the city or district is a word of the street
+    // ("鞍山西道", "中山东路").
+    if (!province.isEmpty()) {
+        const qsizetype at = findText(memoText, provinceWritten);
+        for (const QString *later : {&b.city.text, &b.district.text}) {
+            const qsizetype other = later->isEmpty() ? -1 : findText(memoText, *later);
+            if (other >= 0 && at > other) {
+                province.clear();
+                provinceWasStreet = true;
+            }
+        }
+    }
+    auto ofProvince = [&province](const QList<RegionIndex::City> &list) {
         QList<RegionIndex::City> same;
-        for (const auto &c : cities)
+        for (const auto &c : list)
             if (c.province == province)
                 same.append(c);
-        cities = same;
+        return province.isEmpty() ? list : same;
+    };
+    QList<RegionIndex::City> cities = idx.cities(b.city.text);
+    // A city run together with what follows it ("成都市金堂县"): the longest
+    // known city it begins with.
+    if (cities.isEmpty() && b.city.text.size() > 2) {
+        for (qsizetype n = b.city.text.size() - 1; n >= 2; --n) {
+            const QList<RegionIndex::City> found = ofProvince(idx.cities(b.city.text.left(n)));
+            if (found.size() == 1) {
+                const QString rest = trim(b.city.text.mid(n));
+                cities = found;
+                b.city.text = found.first().name;
+                if (b.district.text.isEmpty())
+                    b.district.text = rest;
+                break;
+            }
+        }
+    }
+    if (!province.isEmpty() && !cities.isEmpty()) {
+        const QList<RegionIndex::City> same = ofProvince(cities);
+        // A known city of another province: the province was a word of the
+        // street ("香港东路") taken for one.
+        if (same.isEmpty() && cities.size() == 1) {
+            province = cities.first().province;
+            provinceWasStreet = true;
+        } else
+            cities = same;
     }
     if (province.isEmpty() && cities.size() == 1)
         province = cities.first().province;
@@ -1160,21 +1203,129 @@ void AddressParser::completeRegions(AddressBoxes &b, const QString &memoText, co
                 province = holders.first().province;
         }
     }
-    // A district left in the street address.
-    if (cities.size() == 1 && b.district.text.isEmpty()) {
-        const QString d = idx.districtIn(b.address.text.isEmpty() ? memoText : b.address.text, cities.first());
-        if (!d.isEmpty())
-            b.district.text = d;
+    if (cities.size() == 1) {
+        const RegionIndex::City &city = cities.first();
+        const QStringList known = idx.districts(city);
+        if (b.district.text.isEmpty()) {
+            // A district left in the street address.
+            const QString d = idx.districtIn(b.address.text.isEmpty() ? memoText : b.address.text, city);
+            if (!d.isEmpty())
+                b.district.text = d;
+        } else if (!known.contains(b.district.text)) {
+            // A district that took the first characters of the street with it
+            // ("永嘉县县前路"): the known district it begins with; the rest goes
+            // back in front of the street.
+            QString best;
+            for (const QString &d : known)
+                if (d.size() > best.size() && b.district.text.startsWith(d))
+                    best = d;
+            if (!best.isEmpty()) {
+                const QString rest = trim(b.district.text.mid(best.size()));
+                b.district.text = best;
+                if (!rest.isEmpty() && !b.address.text.startsWith(rest))
+                    b.address.text = rest + b.address.text;
+            }
+        }
+        if (b.city.text != city.name && shortName(city.name) == b.city.text)
+            b.city.text = city.name;
     }
-    if (cities.size() == 1 && idx.cities(b.city.text).size() >= 1 && b.city.text != cities.first().name
-        && shortName(cities.first().name) == b.city.text)
-        b.city.text = cities.first().name;
-    if (!province.isEmpty()) {
-        b.province.text = province;
-        if (idx.isMunicipality(province) && b.city.text.isEmpty())
-            b.city.text = province + QStringLiteral("市");
+    b.province.text = province;
+    if (!province.isEmpty() && idx.isMunicipality(province) && b.city.text.isEmpty())
+        b.city.text = province + QStringLiteral("市");
+    // The street lost that word to the address rule: put it back where the
+    // source text has it.
+    if (provinceWasStreet && !b.address.text.isEmpty() && !options.containProvinceCity) {
+        const QString &a = b.address.text;
+        for (qsizetype at = findText(memoText, provinceWritten); at >= 0;
+             at = findText(memoText, provinceWritten, at + 1)) {
+            const QStringView before = QStringView(memoText).left(at);
+            const QStringView after = QStringView(memoText).mid(at + provinceWritten.size());
+            bool restored = false;
+            for (qsizetype k = 0; k <= a.size() && !restored; ++k)
+                if (before.endsWith(QStringView(a).left(k)) && after.startsWith(QStringView(a).mid(k))) {
+                    b.address.text = a.left(k) + provinceWritten + a.mid(k);
+                    restored = true;
+                }
+            if (restored)
+                break;
+        }
     }
     applyAddressRule(b, options.containProvinceCity);
+}
+
+void AddressParser::completeNumbers(AddressBoxes &b, const QString &memoText) const
+{
+    // A mobile written in groups ("138-1234-5678", "138 1234 5678").
+    if (b.mobile.text.isEmpty()) {
+        static const Pattern grouped(QStringLiteral("(?<![0-9])1[3-9][0-9][- ]?[0-9]{4}[- ]?[0-9]{4}(?![0-9])"));
+        const QString text = validUtf16(memoText);
+        QString written;
+        grouped.forEachMatch(text, [&](qsizetype start, qsizetype length) {
+            const QString m = text.mid(start, length);
+            if (written.isEmpty() && (m.contains(u'-') || m.contains(u' ')))
+                written = m;
+        });
+        if (!written.isEmpty()) {
+            QString digits = written;
+            digits.remove(u'-');
+            digits.remove(u' ');
+            b.mobile.candidates.prepend(digits);
+            b.mobile.text = digits;
+            removeFirst(b.phone.text, written);
+            // The street may hold it as written or with its spaces already
+            // taken out by the address rule.
+            const QString address = validUtf16(b.address.text);
+            QString kept;
+            qsizetype from = 0;
+            grouped.forEachMatch(address, [&](qsizetype start, qsizetype length) {
+                QString m = address.mid(start, length);
+                m.remove(u'-');
+                m.remove(u' ');
+                if (m == digits) {
+                    kept += address.mid(from, start - from);
+                    from = start + length;
+                }
+            });
+            kept += address.mid(from);
+            removeFirst(kept, digits);
+            b.address.text = kept;
+        }
+    }
+    // The country code left in front of the street.
+    b.address.text = trim(b.address.text);
+    if (b.address.text.startsWith(QStringLiteral("+86")))
+        b.address.text = trim(b.address.text.mid(3));
+    // A postcode between full-width brackets.
+    if (b.postcode.text.isEmpty()) {
+        static const Pattern bracketed(QStringLiteral("（[0-9]{6}）"));
+        const QString text = validUtf16(b.address.text.isEmpty() ? memoText : b.address.text);
+        QString written;
+        bracketed.forEachMatch(text, [&](qsizetype start, qsizetype length) { written = text.mid(start, length); });
+        if (!written.isEmpty()) {
+            b.postcode.text = written.mid(1, 6);
+            b.postcode.candidates.append(b.postcode.text);
+            removeFirst(b.address.text, written);
+        }
+    }
+    // Labels and the party's own names left around the street.
+    QString &a = b.address.text;
+    a = trim(a);
+    for (const QString &label : {QStringLiteral("邮编:"), QStringLiteral("邮编")})
+        if (a.endsWith(label))
+            a = trim(a.left(a.size() - label.size()));
+    for (const QString *name : {&b.company.text, &b.contact.text})
+        if (!name->isEmpty() && a.startsWith(*name) && a.size() > name->size())
+            a = trim(a.mid(name->size()));
+    // Punctuation that ended the contact's label line.
+    static const QString trailing = QStringLiteral("；;，,。、");
+    while (!b.contact.text.isEmpty() && trailing.contains(b.contact.text.back()))
+        b.contact.text.chop(1);
+}
+
+void AddressParser::complete(AddressBoxes &boxes, const QString &memoText, const AddressOptions &options) const
+{
+    completeNumbers(boxes, memoText);
+    completeRegions(boxes, memoText, options);
 }
 
 AddressFields AddressParser::parseText(const QString &text, const AddressOptions &options) const
@@ -1182,6 +1333,6 @@ AddressFields AddressParser::parseText(const QString &text, const AddressOptions
     AddressBoxes boxes;
     const QString memo = normalize(text);
     parse(memo, boxes, options);
-    completeRegions(boxes, memo, options);
+    complete(boxes, memo, options);
     return boxes.fields();
 }

@@ -82,6 +82,8 @@ public:
     // Cities that hold a county or district of that name ("西湖区").
     QList<City> citiesOfDistrict(const QString &district) const;
     bool isMunicipality(const QString &canonicalProvince) const;
+    // The counties and districts of a city.
+    QStringList districts(const City &city) const;
     // The longest known district of the city that occurs in text, or "".
     QString districtIn(const QString &text, const City &city) const;
     int provinceCount() const { return int(m_provinceNames.size()); }
@@ -115,9 +117,13 @@ public:
     // before the contact is parsed afresh; the remark is left alone. A blank
     // text changes nothing.
     void parse(const QString &memoText, AddressBoxes &boxes, const AddressOptions &options = {}) const;
-    // Province, city and district checked and completed against the regions.
+    // After the rules: province, city and district checked and completed
+    // against the regions; a mobile written in groups, a "+86" left before
+    // the street, a postcode in full-width brackets.
+    void complete(AddressBoxes &boxes, const QString &memoText, const AddressOptions &options = {}) const;
     void completeRegions(AddressBoxes &boxes, const QString &memoText, const AddressOptions &options = {}) const;
-    // normalize + parse + completeRegions from empty boxes.
+    void completeNumbers(AddressBoxes &boxes, const QString &memoText) const;
+    // normalize + parse + complete from empty boxes.
     AddressFields parseText(const QString &text, const AddressOptions &options = {}) const;
 
     // The street address made to hold (ticked) or not to hold province, city

@@ -35,6 +35,10 @@ TEST(AddressParser, FindsProvinceCityAndDistrictAndCutsThemFromTheStreet)
         {"地址:杭州市西湖区文三路1号\n联系人:陈红 13912345678", "浙江省", "杭州市", "西湖区", "文三路1号"},
         {"刘洋,13700001111,浙江杭州市西湖区古墩路9号", "浙江省", "杭州市", "西湖区", "古墩路9号"},
         {"地址:浦东新区世纪大道1号\n联系人:孙丽 13600002222", "上海", "上海市", "浦东新区", "世纪大道1号"},
+        // A county that took the street's first character, a province name
+        // inside the street.
+        {"姓名:彭勇\n地址:浙江省温州市永嘉县县前路88号3幢201室", "浙江省", "温州市", "永嘉县", "县前路88号3幢201室"},
+        {"地址:宁波市鄞州区中山东路532号\n联系人:蒋芳 13900001234", "浙江省", "宁波市", "鄞州区", "中山东路532号"},
     };
     for (const RegionCase &c : cases) {
         const AddressFields f = parser.parseText(QString::fromUtf8(c.text));
@@ -55,6 +59,12 @@ TEST(AddressParser, ReadsContactPhonesAndPostcode)
     EXPECT_EQ(s(f.mobile), "13812345678");
     EXPECT_EQ(s(f.postcode), "310012");
     EXPECT_EQ(s(f.address), "文三路188号华星大厦5楼");
+
+    // A mobile written in groups, a postcode in full-width brackets.
+    const AddressFields g = parser.parseText(QStringLiteral("刘强 186 0123 4567 北京市西城区金融大街7号（100033）"));
+    EXPECT_EQ(s(g.mobile), "18601234567");
+    EXPECT_EQ(s(g.postcode), "100033");
+    EXPECT_EQ(s(g.address), "金融大街7号");
 }
 
 TEST(AddressParser, TrimsOnlyControlCharactersAndCountsDoubleBytes)
@@ -112,11 +122,9 @@ TEST(AddressParser, CorpusAccuracyStaysAtItsFloor)
         whole += all;
     }
     ASSERT_GE(cases, 200);
-    EXPECT_GE(100.0 * whole / cases, 70.0);
-    for (const char *k : {"contact", "province", "city", "district"})
-        EXPECT_GE(100.0 * right[k] / cases, 95.0) << k;
-    for (const char *k : {"phone", "mobile", "address", "postcode"})
-        EXPECT_GE(100.0 * right[k] / cases, 70.0) << k;
+    EXPECT_GE(100.0 * whole / cases, 99.0);
+    for (const char *k : keys)
+        EXPECT_GE(100.0 * right[k] / cases, 99.0) << k;
 }
 
 TEST(ReceiverRows, AddsBoundValuesWithAnEmptyGroupOnlyForAReceiver)
