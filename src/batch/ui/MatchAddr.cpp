@@ -126,7 +126,8 @@ void TfrmMatchAddr::buildWindow()
     auto *sourceLayout = new QVBoxLayout(source);
     m_memo = new QPlainTextEdit(source);
     m_memo->setObjectName(QStringLiteral("memoFrom"));
-    m_memo->setMinimumHeight(110);
+    m_memo->setMinimumHeight(90);
+    m_memo->setMaximumHeight(140);
     m_memo->viewport()->installEventFilter(this);
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_memo->toPlainText();
@@ -202,7 +203,7 @@ void TfrmMatchAddr::buildWindow()
     connect(address->lineEdit(), &QLineEdit::editingFinished, this, [this] { addressRule(); });
     m_remark = new QPlainTextEdit(adjusted);
     m_remark->setObjectName(QStringLiteral("edtRemark"));
-    m_remark->setFixedHeight(44);
+    m_remark->setFixedHeight(48);
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_remark->toPlainText();
         if (doubleByteWidth(text) > kRemarkBytes) {
@@ -230,8 +231,8 @@ void TfrmMatchAddr::buildWindow()
                        static_cast<QWidget *>(m_ckRemark), static_cast<QWidget *>(clearCompany)})
         options->addWidget(w);
     options->addStretch(1);
-    form->addRow(options);
     left->addWidget(adjusted);
+    left->addLayout(options);
 
     // Hand-over.
     auto *paste = new QHBoxLayout;
@@ -267,8 +268,9 @@ void TfrmMatchAddr::buildWindow()
     saveRemark->setAutoDefault(false);
     connect(saveRemark, &QPushButton::clicked, this, [this] { btSaveRemarkClick(); });
     rightLayout->addWidget(saveRemark);
+    right->setMinimumWidth(260);
     outer->addWidget(right, 1);
-    resize(900, 640);
+    resize(960, 720);
 }
 
 QComboBox *TfrmMatchAddr::box(const QString &objectName) const { return findChild<QComboBox *>(objectName); }
