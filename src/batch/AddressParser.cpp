@@ -395,6 +395,9 @@ void buildPatterns()
         for (const Rx &(*get)() : {&reC1, &reC2, &reC3, &reContactFallback, &reN1, &reM1, &reZ1, &reZ2, &reSixDigits, &reA1, &reA2, &reAddressSub, &rePaipai, &rePaipaiSub, &reAddressFallback1, &reAddressFallback2, &reT1, &reT2, &reT3, &reT4, &rePhoneSub, &rePhoneFallback, &reO1, &reO2, &reCompanySub, &reP1, &reP2, &reP3, &reY1, &reY2, &reY3, &reCitySub, &reD1, &reD2, &reDistrictSub, &rePA, &reNameText, &reCityText, &reSplitCity, &reSplitPrefecture})
             get();
         regionPatterns();
+        // The first characters of the normalisation's replacements.
+        for (const QChar c : QStringLiteral("旺手\u3000－：地姓联，新电"))
+            keyChars().of(c.unicode());
         return true;
     }();
     Q_UNUSED(built);
@@ -782,21 +785,34 @@ QString AddressParser::normalize(const QString &memoText) const
                                                        {QStringLiteral("联系人"), QStringLiteral("联系人:")}};
     static const QList<QPair<QString, QString>> lineLabels{{QStringLiteral("地址:"), QStringLiteral("\r\n地址:")},
                                                            {QStringLiteral("电话:"), QStringLiteral("\r\n电话:")}};
-    for (const QString *w : {&online1, &online2, &online3})
-        replaceAll(t, *w, comma);
-    t.replace(QChar(0x3000), QLatin1Char(' '));
-    replaceAll(t, wideDash, dash);
-    replaceAll(t, wideColon, colon);
+    // Replacements whose first character the text lacks are skipped; only
+    // the ASCII ones can be brought in by an earlier replacement.
+    const CharSet present = presentIn(t);
+    auto may = [&present](char16_t c) { return present.test(keyChars().bit[c] - 1); };
+    const bool rows = !m_replacements.isEmpty();
+    if (may(u'旺'))
+        for (const QString *w : {&online1, &online2})
+            replaceAll(t, *w, comma);
+    if (may(u'手'))
+        replaceAll(t, online3, comma);
+    if (may(u'\u3000'))
+        t.replace(QChar(0x3000), QLatin1Char(' '));
+    if (may(u'－'))
+        replaceAll(t, wideDash, dash);
+    if (may(u'：'))
+        replaceAll(t, wideColon, colon);
     replaceAll(t, twoSpaces, space);
     replaceAll(t, colonSpace, colon);
     for (const auto &[label, withColon] : labels)
-        if (!has(t, withColon))
+        if (may(label.front().unicode()) && !has(t, withColon))
             replaceAll(t, label, withColon);
-    replaceAll(t, wideComma, comma);
+    if (may(u'，'))
+        replaceAll(t, wideComma, comma);
     replaceAll(t, commaSpace, comma);
     replaceAll(t, spaceComma, comma);
-    replaceAll(t, regionLabel, areaLabel);
-    {
+    if (may(u'地'))
+        replaceAll(t, regionLabel, areaLabel);
+    if (may(u'新')) {
         const qsizetype at = findText(t, xinjiang);
         if (at >= 0)
             t.replace(at, xinjiang.size(), xinjiangFull);
@@ -804,7 +820,7 @@ QString AddressParser::normalize(const QString &memoText) const
     for (const auto &[from, to] : m_replacements)
         replaceAll(t, from, to);
     for (const auto &[label, onItsLine] : lineLabels)
-        if (!has(t, onItsLine))
+        if ((rows || may(label.front().unicode())) && !has(t, onItsLine))
             replaceAll(t, label, onItsLine);
     return QStringLiteral("\n\r") + t + QStringLiteral("\n\r");
 }
