@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -100,19 +102,37 @@ int main(int argc, char **argv)
     for (int i = 0; i < 10; ++i)
         std::printf("  %-9s %3d/%d = %5.1f%%\n", kFields[i], right[i], cases, 100.0 * right[i] / cases);
 
-    // Throughput: n parses, one core.
-    QElapsedTimer wall;
-    const std::clock_t c0 = std::clock();
-    wall.start();
+    // Throughput: n parses on one core, in five rounds of n / 5; the machine
+    // is shared, so the best and the median round are both shown.
+    const int rounds = 5;
+    const long perRound = qMax(1L, n / rounds);
+    std::vector<double> walls, cpus;
     qsizetype sink = 0;
-    for (long i = 0; i < n; ++i)
-        sink += parser.parseText(texts.at(i % cases)).address.size();
-    const double s = wall.nsecsElapsed() / 1e9;
-    const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
-    std::printf("throughput: n %ld parses (normalise + rules + region check), reference data loaded once in %.1f ms\n",
-                n, loadMs);
-    std::printf("  wall %.2f s  cpu %.2f s  -> %.0f addresses/s (wall), %.0f/s (cpu), %.0f fields/s (cpu)\n", s, cpu,
-                n / s, n / cpu, 10.0 * n / cpu);
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer wall;
+        const std::clock_t c0 = std::clock();
+        wall.start();
+        for (long i = 0; i < perRound; ++i)
+            sink += parser.parseText(texts.at((r * perRound + i) % cases)).address.size();
+        walls.push_back(wall.nsecsElapsed() / 1e9);
+        cpus.push_back(double(std::clock() - c0) / CLOCKS_PER_SEC);
+    }
+    double wallSum = 0, cpuSum = 0;
+    for (int r = 0; r < rounds; ++r) {
+        wallSum += walls[r];
+        cpuSum += cpus[r];
+    }
+    std::sort(cpus.begin(), cpus.end());
+    std::sort(walls.begin(), walls.end());
+    std::printf("throughput: n %ld parses (normalise + rules + region check) in %d rounds, reference data loaded once "
+                "in %.1f ms\n",
+                perRound * rounds, rounds, loadMs);
+    std::printf("  total wall %.2f s  cpu %.2f s  -> %.0f addresses/s (wall), %.0f/s (cpu), %.0f fields/s (cpu)\n",
+                wallSum, cpuSum, perRound * rounds / wallSum, perRound * rounds / cpuSum,
+                10.0 * perRound * rounds / cpuSum);
+    std::printf("  per round: best %.0f/s (cpu) %.0f/s (wall), median %.0f/s (cpu) %.0f/s (wall)\n",
+                perRound / cpus.front(), perRound / walls.front(), perRound / cpus[rounds / 2],
+                perRound / walls[rounds / 2]);
     std::printf("  peak memory (VmHWM) %ld MB   [checksum %lld]\n", procKb("VmHWM:") / 1024, (long long)sink);
     return 0;
 }
