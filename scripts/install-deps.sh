@@ -7,7 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libgtest-dev libgmock-dev
   liborcus-dev libfreexl-dev libxlsxwriter-dev libboost-dev
-  libjpeg62-turbo-dev zlib1g-dev libpcre2-dev
+  libjpeg62-turbo-dev zlib1g-dev
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   xvfb xauth poppler-utils
   cups printer-driver-cups-pdf

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <array>
 #include <bitset>
@@ -13,18 +14,14 @@
 #include <memory>
 #include <vector>
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
 
 namespace {
 
 // ---------------------------------------------------------------- patterns
 
-// A compiled expression, run straight through PCRE2 with one match block per
-// thread: parsing runs some forty expressions per text, and a match object
-// per call would cost more than the matching.
-// UTF-16 without Unicode properties (no PCRE2_UCP): \w, \d and \s stay
-// ASCII, every Chinese character is \W, U+3000 is not \s.
+// A compiled expression (JIT-compiled once, shared by every parse).
+// Without Unicode properties: \w, \d and \s stay ASCII, every Chinese
+// character is \W, U+3000 is not \s.
 // Where a match may start: viable[i] false rules position i out. A filter
 // states only what the expression itself requires, so skipping the ruled-out
 // positions and trying the others anchored, left to right, finds exactly the
@@ -34,107 +31,62 @@ using StartFilter = std::function<void(const QString &text, std::vector<char> &v
 class Pattern {
 public:
     Pattern() = default;
-    explicit Pattern(const QString &pattern, StartFilter filter = {}) : m_filter(std::move(filter))
+    explicit Pattern(const QString &pattern, StartFilter filter = {})
+        : m_re(std::make_shared<QRegularExpression>(pattern)), m_filter(std::move(filter))
     {
-        m_code = compile(pattern, 0, &m_jit);
-        if (m_filter) {
-            bool jit = false;
-            m_anchored = compile(pattern, PCRE2_ANCHORED, &jit);
-            m_jit = m_jit && jit;
-        }
+        Q_ASSERT_X(m_re->isValid(), "Pattern", qPrintable(pattern + u' ' + m_re->errorString()));
+        m_re->optimize();
     }
 
     // Calls f(start, length) for every match, left to right, without overlap.
     template <class F>
     void forEachMatch(const QString &text, F &&f) const
     {
-        if (!m_code)
+        if (!m_re || !m_re->isValid())
             return;
-        Scratch &s = scratch();
-        const auto *subject = reinterpret_cast<PCRE2_SPTR16>(text.utf16());
-        const PCRE2_SIZE size = PCRE2_SIZE(text.size());
+        // Texts are made valid UTF-16 before they reach the expressions
+        // (validUtf16), so the engine need not check them on every call.
+        constexpr auto unchecked = QRegularExpression::DontCheckSubjectStringMatchOption;
+        const qsizetype size = text.size();
+        thread_local std::vector<char> viable;
         if (m_filter) {
-            s.viable.assign(size_t(size) + 1, 0);
-            m_filter(text, s.viable);
+            viable.assign(size_t(size) + 1, 0);
+            m_filter(text, viable);
         }
-        PCRE2_SIZE offset = 0;
+        qsizetype offset = 0;
         while (offset <= size) {
-            int rc;
+            QRegularExpressionMatch m;
             if (m_filter) {
-                while (offset < size && !s.viable[offset])
+                while (offset < size && !viable[size_t(offset)])
                     ++offset;
                 if (offset >= size)
                     return;
-                rc = match(m_anchored.get(), subject, size, offset, s);
-                if (rc < 0) {
-                    if (rc != PCRE2_ERROR_NOMATCH)
-                        return;
+                m = m_re->match(text, offset, QRegularExpression::NormalMatch,
+                                unchecked | QRegularExpression::AnchorAtOffsetMatchOption);
+                if (!m.hasMatch()) {
                     ++offset;
                     continue;
                 }
             } else {
-                rc = match(m_code.get(), subject, size, offset, s);
-                if (rc < 0)
+                m = m_re->match(text, offset, QRegularExpression::NormalMatch, unchecked);
+                if (!m.hasMatch())
                     return;
             }
-            const PCRE2_SIZE *ov = pcre2_get_ovector_pointer_16(s.data);
-            const PCRE2_SIZE start = ov[0], end = ov[1];
-            f(qsizetype(start), qsizetype(end - start));
+            const qsizetype start = m.capturedStart(0), end = m.capturedEnd(0);
+            f(start, end - start);
             if (end > start) {
                 offset = end;
             } else {
                 offset = end + 1;
-                if (offset < size && QChar::isLowSurrogate(text.at(qsizetype(offset)).unicode()))
+                if (offset < size && QChar::isLowSurrogate(text.at(offset).unicode()))
                     ++offset;
             }
         }
     }
 
 private:
-    struct Scratch;
-    // Texts are made valid UTF-16 before they reach the expressions
-    // (validUtf16), so the engine need not check them on every call.
-    int match(const pcre2_code_16 *code, PCRE2_SPTR16 subject, PCRE2_SIZE size, PCRE2_SIZE offset,
-              Scratch &s) const
-    {
-        if (m_jit)
-            return pcre2_jit_match_16(code, subject, size, offset, 0, s.data, s.context);
-        return pcre2_match_16(code, subject, size, offset, PCRE2_NO_UTF_CHECK, s.data, s.context);
-    }
-    static std::shared_ptr<pcre2_code_16> compile(const QString &pattern, uint32_t options, bool *jit)
-    {
-        int error = 0;
-        PCRE2_SIZE at = 0;
-        pcre2_code_16 *code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()),
-                                               PCRE2_SIZE(pattern.size()), PCRE2_UTF | options, &error, &at, nullptr);
-        Q_ASSERT_X(code, "Pattern", qPrintable(pattern));
-        if (!code)
-            return {};
-        *jit = pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE) == 0;
-        return std::shared_ptr<pcre2_code_16>(code, pcre2_code_free_16);
-    }
-    struct Scratch {
-        pcre2_match_data_16 *data = pcre2_match_data_create_16(1, nullptr);
-        pcre2_match_context_16 *context = pcre2_match_context_create_16(nullptr);
-        pcre2_jit_stack_16 *stack = pcre2_jit_stack_create_16(32 * 1024, 1024 * 1024, nullptr);
-        std::vector<char> viable;
-        Scratch() { pcre2_jit_stack_assign_16(context, nullptr, stack); }
-        ~Scratch()
-        {
-            pcre2_jit_stack_free_16(stack);
-            pcre2_match_context_free_16(context);
-            pcre2_match_data_free_16(data);
-        }
-    };
-    static Scratch &scratch()
-    {
-        thread_local Scratch s;
-        return s;
-    }
-    std::shared_ptr<pcre2_code_16> m_code;
-    std::shared_ptr<pcre2_code_16> m_anchored;
+    std::shared_ptr<QRegularExpression> m_re;
     StartFilter m_filter;
-    bool m_jit = false;
 };
 
 using CharTable = std::shared_ptr<const std::bitset<65536>>;
