@@ -36,6 +36,12 @@ public:
     {
         Q_ASSERT_X(m_re->isValid(), "Pattern", qPrintable(pattern + u' ' + m_re->errorString()));
         m_re->optimize();
+        if (m_filter) {
+            // Tied to the offset by \G rather than by an anchoring option at
+            // match time, which the JIT-compiled code cannot honour.
+            m_anchored = std::make_shared<QRegularExpression>(QStringLiteral("\\G(?:") + pattern + u')');
+            m_anchored->optimize();
+        }
     }
 
     // Calls f(start, length) for every match, left to right, without overlap.
@@ -61,8 +67,7 @@ public:
                     ++offset;
                 if (offset >= size)
                     return;
-                m = m_re->match(text, offset, QRegularExpression::NormalMatch,
-                                unchecked | QRegularExpression::AnchorAtOffsetMatchOption);
+                m = m_anchored->match(text, offset, QRegularExpression::NormalMatch, unchecked);
                 if (!m.hasMatch()) {
                     ++offset;
                     continue;
@@ -86,6 +91,7 @@ public:
 
 private:
     std::shared_ptr<QRegularExpression> m_re;
+    std::shared_ptr<QRegularExpression> m_anchored;
     StartFilter m_filter;
 };
 
