@@ -23,9 +23,9 @@ namespace {
 // Without Unicode properties: \w, \d and \s stay ASCII, every Chinese
 // character is \W, U+3000 is not \s.
 // Where a match may start: viable[i] false rules position i out. A filter
-// states only what the expression itself requires, so skipping the ruled-out
-// positions and trying the others anchored, left to right, finds exactly the
-// matches of the plain search.
+// states only what the expression itself requires, so the leftmost match
+// from a position always starts at a viable one: the search starts at the
+// first viable position and ends at once when there is none.
 using StartFilter = std::function<void(const QString &text, std::vector<char> &viable)>;
 
 class Pattern {
@@ -36,12 +36,6 @@ public:
     {
         Q_ASSERT_X(m_re->isValid(), "Pattern", qPrintable(pattern + u' ' + m_re->errorString()));
         m_re->optimize();
-        if (m_filter) {
-            // Tied to the offset by \G rather than by an anchoring option at
-            // match time, which the JIT-compiled code cannot honour.
-            m_anchored = std::make_shared<QRegularExpression>(QStringLiteral("\\G(?:") + pattern + u')');
-            m_anchored->optimize();
-        }
     }
 
     // Calls f(start, length) for every match, left to right, without overlap.
@@ -61,22 +55,15 @@ public:
         }
         qsizetype offset = 0;
         while (offset <= size) {
-            QRegularExpressionMatch m;
             if (m_filter) {
                 while (offset < size && !viable[size_t(offset)])
                     ++offset;
                 if (offset >= size)
                     return;
-                m = m_anchored->match(text, offset, QRegularExpression::NormalMatch, unchecked);
-                if (!m.hasMatch()) {
-                    ++offset;
-                    continue;
-                }
-            } else {
-                m = m_re->match(text, offset, QRegularExpression::NormalMatch, unchecked);
-                if (!m.hasMatch())
-                    return;
             }
+            const QRegularExpressionMatch m = m_re->match(text, offset, QRegularExpression::NormalMatch, unchecked);
+            if (!m.hasMatch())
+                return;
             const qsizetype start = m.capturedStart(0), end = m.capturedEnd(0);
             f(start, end - start);
             if (end > start) {
@@ -91,7 +78,6 @@ public:
 
 private:
     std::shared_ptr<QRegularExpression> m_re;
-    std::shared_ptr<QRegularExpression> m_anchored;
     StartFilter m_filter;
 };
 
