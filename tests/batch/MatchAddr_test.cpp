@@ -65,6 +65,19 @@ TEST_F(MatchAddrTest, TheClipboardIsParsedIntoTheBoxesAndAShortOneIsTold)
     EXPECT_EQ(s(window.memo()->toPlainText().trimmed()), "剪切板中没有复制地址内容~");
 }
 
+TEST_F(MatchAddrTest, TypedTextIsParsedByOnePointTwoAndReplacesWhatTheBoxesHeld)
+{
+    QGuiApplication::clipboard()->setText(kOrder);
+    window.btPasteClipboordClick();
+    window.memo()->setPlainText(QStringLiteral("收件人：李四，电话：021-66668888，广西壮族自治区南宁市青秀区民族大道100号"));
+    button("btMatch")->click();
+    EXPECT_EQ(s(boxText("edtName")), "李四");
+    EXPECT_EQ(s(boxText("edtPhone")), "021-66668888");
+    EXPECT_EQ(s(boxText("edtProvince")), "广西");
+    EXPECT_EQ(s(boxText("edtCity")), "南宁市");
+    EXPECT_EQ(s(boxText("edtAddress")), "民族大道100号");
+}
+
 TEST_F(MatchAddrTest, PastesTheReceiverIntoTheOpenWaybillWindow)
 {
     waybill = std::make_unique<TfmCheckKDD>(services, hooks);
