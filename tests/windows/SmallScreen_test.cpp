@@ -12,14 +12,6 @@ namespace {
 
 using namespace WindowWalk;
 
-// Controls out of reach at 1024x768 in windows of other work in progress
-// (reported there). Remove an entry once its window fits or scrolls.
-bool knownOutOfReach(const QString &window, const QString &control)
-{
-    return window == QLatin1String("fmCheckDesign")
-           && (control == QLatin1String("listCtlLabel") || control == QLatin1String("cbGroup"));
-}
-
 class SmallScreen : public FrameFixture {
 protected:
     // The frame maximised on the available area, below its title bar.
@@ -49,7 +41,7 @@ protected:
         ++inspected;
         names << name;
         for (QWidget *c : operatedControls(window))
-            if (!reachable(c, clientArea()) && !knownOutOfReach(name, c->objectName()))
+            if (!reachable(c, clientArea()))
                 problems << name + QStringLiteral(": out of reach: ") + describe(c);
         for (const QString &text : shownTexts(window))
             if (const QStringList words = englishWords(text); !words.isEmpty())
