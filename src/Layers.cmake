@@ -37,5 +37,5 @@ set(SLIP_LAYER_services
   app/AppServices app/Reminder app/UserAccounts app/Maintenance refdata/DAOPerson refdata/DMServices history/DbGridModel
   history/HistoryKinds history/HistorySearch history/HistoryActions history/GridExport history/HistoryGridModel
   batch/SheetReader batch/ContactImport batch/BatchTable batch/DraftBatch batch/AddressParser batch/ReceiverRows
-  batch/AddressCommand
+  batch/AddressCommand batch/WaybillBatch
   printer/PrintCommand)

@@ -43,6 +43,11 @@ QString unmergeMobile(const QString &phone, const QString &mobile)
     return out;
 }
 
+QString destSiteAfterCity(const QString &city, const QString &site, bool siteIsCity)
+{
+    return siteIsCity ? city : site;
+}
+
 Capitals capitalsFor(const QString &typed, const QString &format)
 {
     Capitals c;

@@ -30,6 +30,11 @@ QString mergeMobile(const QString &phone, const QString &mobile);
 // The merge undone: the first "\" + mobile is taken out of the telephone.
 QString unmergeMobile(const QString &phone, const QString &mobile);
 
+// The destination station once the receiver's city changed: the city when
+// the station follows it ("目的站=城市" ticked, an emptied city empties the
+// station too), else the station as it was.
+QString destSiteAfterCity(const QString &city, const QString &site, bool siteIsCity);
+
 // What the capitals field shows for a typed amount under a format; message
 // is the refusal to show (the text is then empty).
 struct Capitals {

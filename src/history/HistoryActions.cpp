@@ -1,5 +1,7 @@
 #include "history/HistoryActions.h"
 
+#include "batch/WaybillBatch.h"
+
 #include "text/Functions.h"
 
 #include <QUrlQuery>
@@ -181,6 +183,14 @@ NumberRunResult HistoryActions::recordNumberRun(const NumberRun &run, const std:
 
 int HistoryActions::addToBatch(const QVariantList &keys, const QString &group)
 {
+    // Stored waybills give their receivers to the batch waybill list.
+    if (m_kind.bill == &waybillKind()) {
+        try {
+            return WaybillBatch::addFromHistory(m_db, keys);
+        } catch (const DbError &) {
+            return 0; // one transaction: nothing was added
+        }
+    }
     int added = 0;
     const QString sql = QStringLiteral("insert into MultiPrintCDHP (") + kBatchColumns + QStringLiteral(",批打分组) select ")
                         + kBatchColumns + QStringLiteral(",:grp from ") + m_kind.table() + QStringLiteral(" where 流水号=:key");
@@ -196,6 +206,8 @@ int HistoryActions::addToBatch(const QVariantList &keys, const QString &group)
 
 int HistoryActions::addListedToBatch(const QString &selectSql, const SqlParams &params, const QString &group)
 {
+    if (m_kind.bill == &waybillKind())
+        return WaybillBatch::addListedFromHistory(m_db, selectSql, params);
     SqlParams all = params;
     all.append({QStringLiteral("batchGroup"), group});
     return m_db.exec(QStringLiteral("insert into MultiPrintCDHP (") + kBatchColumns + QStringLiteral(",批打分组) select ")

@@ -72,7 +72,8 @@ public:
                                     const std::function<void(const QString &)> &status = {});
 
     // Copies the drafts into MultiPrintCDHP under the batch group, in the
-    // order given; returns the rows actually inserted.
+    // order given; returns the rows actually inserted. Stored waybills give
+    // their receivers to ReceiverList instead (without a group).
     int addToBatch(const QVariantList &keys, const QString &group);
     // Copies every row the select lists, in its order; returns the rows inserted.
     // Raises DbError.

@@ -240,10 +240,7 @@ void TfmCheckKDD::buildBillControls(QWidget *picture)
         }
     });
     if (auto *city = qobject_cast<QLineEdit *>(control(kReceiver.city)))
-        connect(city, &QLineEdit::textChanged, this, [this] {
-            if (isChecked(QStringLiteral("cfgDestSiteIsCity")))
-                destSiteFromCity();
-        });
+        connect(city, &QLineEdit::textChanged, this, [this] { destSiteFromCity(); });
     updateHandOverButtons();
 }
 
@@ -408,9 +405,11 @@ void TfmCheckKDD::copyHiddenMobile(bool receiver)
 
 void TfmCheckKDD::destSiteFromCity()
 {
-    const QString city = controlText(kReceiver.city);
-    if (city != controlText(QStringLiteral("cbDestSite")))
-        setControlText(QStringLiteral("cbDestSite"), city);
+    const QString site = controlText(QStringLiteral("cbDestSite"));
+    const QString after = WaybillRules::destSiteAfterCity(controlText(kReceiver.city), site,
+                                                            isChecked(QStringLiteral("cfgDestSiteIsCity")));
+    if (after != site)
+        setControlText(QStringLiteral("cbDestSite"), after);
 }
 
 void TfmCheckKDD::zdJEDX1Enter()
