@@ -9,6 +9,7 @@
 #include "batch/ui/BatchCommands.h"
 #include "batch/ui/ImportWindow.h"
 #include "batch/ui/MatchAddr.h"
+#include "batch/ui/MutiPrint.h"
 #include "bills/ui/CheckCDHP.h"
 #include "bills/ui/CheckJWH.h"
 #include "bills/ui/CheckKDD.h"
@@ -17,6 +18,7 @@
 #include "bills/ui/CheckJKD.h"
 #include "bills/ui/CheckJZD.h"
 #include "bills/ui/CheckZP.h"
+#include "history/HistoryKinds.h"
 #include "history/ui/HistoryCommands.h"
 #include "printer/ui/LockPrinter.h"
 #include "printer/ui/PrintOffset.h"
@@ -27,7 +29,10 @@
 #include "templates/ui/DesignWindows.h"
 #include "templates/ui/TemplateWindows.h"
 
+#include "app/Desktop.h"
+
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
@@ -129,6 +134,35 @@ void openMatchAddr(Tfm_Main &frame, bool listMode)
     window->openModal(listMode);
 }
 
+// Batch waybills, opened modally from the waybill window; one at a time.
+void openBatchWaybills(Tfm_Main &frame)
+{
+    const QString name = QStringLiteral("frmMutiPrint");
+    if (QWidget *open = frame.toolWindow(name); open && open->isVisible()) {
+        open->raise();
+        return;
+    }
+    MutiPrintHooks hooks;
+    hooks.waybillForm = [&frame]() -> TfmCheckForm * {
+        return dynamic_cast<TfmCheckForm *>(frame.billForm(WindowRegistry::kKDD));
+    };
+    hooks.importSheet = [&frame](QWidget *owner) {
+        TfrmImport importer(owner, frame.services(), ContactImport::Scene::BatchList);
+        // A batch list may hold the same receiver twice on purpose.
+        if (auto *judge = importer.findChild<QCheckBox *>(QStringLiteral("ckJudgeRepeated")); judge && judge->isChecked())
+            judge->click();
+        importer.exec();
+    };
+    hooks.pickFromHistory = [&frame](QWidget *) { openHistoryBatchPick(frame, waybillHistory(), QString()); };
+    hooks.runCommand = [&frame](const QString &command) { return frame.runCommand(command); };
+    hooks.hasCommand = [&frame](const QString &command) { return frame.hasCommand(command); };
+    hooks.browse = [](const QUrl &url) { return Desktop::BrowseURL(url.toString(QUrl::FullyEncoded)); };
+    QPointer<TfrmMutiPrint> window = new TfrmMutiPrint(frame.services(), hooks, &frame);
+    frame.keepToolWindow(name, window);
+    window->exec();
+    delete window.data();
+}
+
 } // namespace
 
 void registerProgramWindows()
@@ -161,6 +195,7 @@ void registerProgramWindows()
     });
     registerCommand(QStringLiteral("mTemplateProperty"), openPrintOffset);
     registerCommand(QStringLiteral("mLockPrinter"), openLockPrinter);
+    registerCommand(TfmCheckKDD::BatchCommand, openBatchWaybills);
     registerCommand(QStringLiteral("N21"), [](Tfm_Main &f) { openKeptDialog<TfrmCom>(f, QStringLiteral("frmCom")); });
     registerCommand(QStringLiteral("MenuSsSet"),
                     [](Tfm_Main &f) { openKeptDialog<TfrmSsSet>(f, QStringLiteral("frmSsSet")); });
