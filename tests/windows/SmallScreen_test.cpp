@@ -3,6 +3,8 @@
 // it is in English.
 
 #include "WindowWalk.h"
+
+#include "app/ui/WindowRegistry.h"
 #include "mainwindow/FrameFixture.h"
 
 #include <QDir>
@@ -97,11 +99,17 @@ TEST_F(SmallScreen, EveryWindowFitsOrScrollsAndSpeaksChinese)
     for (QToolButton *b : frameButtons(f))
         if (b->isEnabled() && !kLeaveCommands.contains(b->objectName()) && !b->menu())
             run(b->objectName(), [b] { b->click(); });
+    // A window the waybill window opens with its own button.
+    run(QStringLiteral("btMultiPrintS"), [&f] {
+        if (QWidget *form = f.createBillForm(WindowRegistry::kKDD))
+            if (auto *b = form->findChild<QToolButton *>(QStringLiteral("btMultiPrintS")); b && b->isEnabled())
+                b->click();
+    });
     f.closeAllBillForms();
 
     // The windows that exist today are among those walked.
     for (const char *expected : {"fmCheckCDHP", "fmCheckJZD", "fmCheckDef", "fmCheckZP", "fm_PersonManage",
-                                 "frmSsSet", "frmCom", "frmPrintOffset"})
+                                 "frmSsSet", "frmCom", "frmPrintOffset", "frmMutiPrint"})
         EXPECT_TRUE(names.contains(QLatin1String(expected))) << expected << " not walked: " << names.join(u' ');
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n');
     EXPECT_TRUE(english.isEmpty()) << english.join(u'\n');

@@ -124,6 +124,13 @@ TfrmMutiPrint::TfrmMutiPrint(AppServices &services, MutiPrintHooks hooks, QWidge
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     m_model->setTable(WaybillBatch::Table, WaybillBatch::KeyColumn);
     m_model->setEditable(true);
+    // Widths a receiver's texts usually need, until the clerk keeps others.
+    for (const auto &[field, width] : QList<QPair<const char *, int>>{{"ID", 40},     {"全称", 150},   {"联系人", 60},
+                                                                     {"电话", 100},  {"手机", 100},   {"省", 60},
+                                                                     {"市", 60},     {"镇区", 60},    {"地址", 200},
+                                                                     {"邮编", 60},   {"内件说明", 80}, {"备注", 100},
+                                                                     {"批打分组", 70}, {"金额大写1", 70}})
+        m_model->setDefaultColumnWidth(QString::fromUtf8(field), width);
     buildUi();
     resize(1000, 700);
     FormFaceLoad(m_services.config(), this);
