@@ -8,6 +8,7 @@
 #include "bills/PrinterDevice.h"
 #include "bills/ui/CheckKDD.h"
 #include "db/Database.h"
+#include "history/HistoryActions.h"
 #include "support/TestRunDir.h"
 #include "text/Prompt.h"
 
@@ -235,6 +236,10 @@ TEST_F(WaybillBatchTest, StoredWaybillsAndAddressBookEntriesBecomeUngroupedRows)
     EXPECT_EQ(q.text(0, "费用"), "12");
     EXPECT_EQ(q.text(1, "地址"), "南京路");
     EXPECT_EQ(q.text(1, "批打分组"), "");
+    // The waybill history's batch pick fills the same list.
+    EXPECT_EQ(HistoryActions(waybillHistory(), db).addToBatch({bill}, QString()), 1);
+    EXPECT_EQ(db.scalarText("select count(*) from ReceiverList where 联系人='赵收'"), "2");
+    EXPECT_EQ(db.scalarText("select count(*) from MultiPrintCDHP"), "0");
 }
 
 } // namespace
