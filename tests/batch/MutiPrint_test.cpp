@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +121,12 @@ TEST_F(MutiPrintTest, KeywordAndOrderTakeOnlyRealColumns)
     window->ALoadGridData();
     EXPECT_EQ(window->findChild<QLineEdit *>("keyEdit")->text(), "张");
     EXPECT_EQ(listed("联系人"), QStringList({"张一", "张三"}));
+    // Enter in the keyword lists again and presses no button of the window.
+    window->show();
+    window->findChild<QLineEdit *>("keyEdit")->setText("李");
+    QTest::keyClick(window->findChild<QLineEdit *>("keyEdit"), Qt::Key_Return);
+    EXPECT_EQ(listed("联系人"), QStringList({"李二"}));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.lastMessage().toStdString();
     window->findChild<QLineEdit *>("keyEdit")->clear();
     window->findChild<QLineEdit *>("edtOrder")->setText("省");
     window->ALoadGridData();

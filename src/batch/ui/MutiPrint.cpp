@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/ConfigStore.h"
 #include "app/ui/FormConfig.h"
+#include "app/ui/NamedWidgets.h"
 #include "batch/BatchTable.h"
 #include "batch/WaybillBatch.h"
 #include "bills/ui/CheckForm.h"
@@ -58,10 +59,7 @@ W *named(W *w, const char *name)
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &hint = QString())
 {
-    auto *b = named(new QPushButton(caption, parent), name);
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
+    return namedButton(parent, QLatin1String(name), caption, hint);
 }
 
 QPushButton *link(QWidget *parent, const char *name, const QString &caption)
