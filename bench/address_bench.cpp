@@ -3,6 +3,7 @@
 // by one parser, reference data loaded once).
 // Run: <build>/address_bench [corpus.jsonl] [n] [-v]   (-v lists the wrong cases)
 
+#include "BenchStats.h"
 #include "batch/AddressParser.h"
 
 #include <QCoreApplication>
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-long procKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 const char *const kFields[] = {"company", "contact", "phone",   "mobile",  "country",
                                "province", "city",   "district", "address", "postcode"};

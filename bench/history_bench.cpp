@@ -6,6 +6,7 @@
 // .xlsx (rows/s and memory).
 // Run: <build>/history_bench [rows]
 
+#include "BenchStats.h"
 #include "db/DataBuilder.h"
 #include "db/Database.h"
 #include "history/DbGridModel.h"
@@ -24,17 +25,6 @@
 #include <vector>
 
 namespace {
-
-long procKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 void report(const char *what, int runs, const std::function<void()> &once)
 {

@@ -12,6 +12,7 @@
 // The bills run the way the batch windows run them: one preparation, one
 // document, a page per bill.
 
+#include "BenchStats.h"
 #include "bills/AmountRender.h"
 #include "bills/BillKind.h"
 #include "bills/PrintEngine.h"
@@ -27,7 +28,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -149,22 +149,6 @@ void fillBill(BenchBill &bill, int n)
         {"CGNIAN", "2026"}, {"CGYUE", "12"}, {"CGRI", "13"}, {"CGINCOMP", "收款单位有限公司"},
         {"CGJEXX", "￥" + amount}, {"CGYT", "货款"}, {"ZDJEXX", "￥" + amount}, {"ZDDEF1", "自定义"},
     };
-}
-
-long peakRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-// User plus system CPU seconds so far: on a busy machine the wall clock says
-// more about the neighbours than about the print.
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //
 //   waybill_batch_bench [rows=1000] [output.pdf]
 
+#include "BenchStats.h"
 #include "batch/WaybillBatch.h"
 #include "bills/BillKind.h"
 #include "bills/PrintEngine.h"
@@ -22,23 +23,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-long peakRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 } // namespace
 
