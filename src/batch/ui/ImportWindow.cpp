@@ -1,6 +1,7 @@
 #include "batch/ui/ImportWindow.h"
 
 #include "app/AppServices.h"
+#include "batch/ui/ImportColumnCfg.h"
 #include "app/ConfigStore.h"
 #include "app/Desktop.h"
 #include "app/ui/FormConfig.h"
@@ -176,6 +177,7 @@ TfrmImport::TfrmImport(QWidget *parent, AppServices &services, Scene scene)
     auto *buttons = new QHBoxLayout;
     lblResult = new QLabel(this);
     lblResult->setObjectName(QStringLiteral("lblResult"));
+    btColumnCfg = button(this, "btColumnCfg", QStringLiteral("【列匹配规则】"));
     btStart = button(this, "btStart", QStringLiteral("4、【开始导入】(&M)"));
     btStopIt = button(this, "btStopIt", QStringLiteral("中止导入"));
     btLog = button(this, "btLog", QStringLiteral("查看日志(&L)"));
@@ -184,7 +186,7 @@ TfrmImport::TfrmImport(QWidget *parent, AppServices &services, Scene scene)
     btStopIt->setEnabled(false);
     btLog->setEnabled(false);
     buttons->addWidget(lblResult, 1);
-    for (QPushButton *b : {btStart, btStopIt, btLog, btHidden})
+    for (QPushButton *b : {btColumnCfg, btStart, btStopIt, btLog, btHidden})
         buttons->addWidget(b);
     root->addLayout(buttons);
 
@@ -205,6 +207,7 @@ TfrmImport::TfrmImport(QWidget *parent, AppServices &services, Scene scene)
 
     connect(btBrowse, &QPushButton::clicked, this, &TfrmImport::btBrowseClick);
     connect(cboWorkSheets, &QComboBox::activated, this, &TfrmImport::sheetChosen);
+    connect(btColumnCfg, &QPushButton::clicked, this, &TfrmImport::btColumnCfgClick);
     connect(btStart, &QPushButton::clicked, this, &TfrmImport::btStartClick);
     connect(btStopIt, &QPushButton::clicked, this, &TfrmImport::btStopItClick);
     connect(btLog, &QPushButton::clicked, this, &TfrmImport::btLogClick);
@@ -356,6 +359,7 @@ void TfrmImport::setRunning(bool running)
     btStopIt->setEnabled(running);
     btStart->setEnabled(!running);
     btBrowse->setEnabled(!running);
+    btColumnCfg->setEnabled(!running);
     ProgressBar1->setVisible(running);
 }
 
@@ -417,6 +421,14 @@ void TfrmImport::btStartClick()
     else
         alert(m_report.summary, QStringLiteral("导入结束"));
     accept(); // the opener lists the imported rows
+}
+
+void TfrmImport::btColumnCfgClick()
+{
+    // The edited rules take effect when a sheet's header is next read
+    // (choosing the file or the sheet again).
+    TfrmImportColumnCfg editor(this, m_services);
+    editor.exec();
 }
 
 void TfrmImport::btStopItClick()

@@ -31,6 +31,7 @@ public:
     void sheetChosen(int index);
     void btStartClick();
     void btStopItClick();
+    void btColumnCfgClick();
     void btLogClick();
     void ckJudgeRepeatedClick();
     void ckTypeClick();
@@ -72,6 +73,7 @@ private:
     QCheckBox *ckPhone = nullptr;
     QCheckBox *ckAlert = nullptr;
     QCheckBox *ckReadLog = nullptr;
+    QPushButton *btColumnCfg = nullptr;
     QPushButton *btStart = nullptr;
     QPushButton *btStopIt = nullptr;
     QPushButton *btLog = nullptr;
