@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build run test package bench clean fuzz fuzz-run
+.PHONY: all deps configure build run test package bench clean fuzz fuzz-configure fuzz-run fuzz-sheet-run
 
 all: build
 
@@ -39,14 +39,26 @@ clean:
 # on the seed corpus in fuzz/corpus (new inputs go to $(FUZZ_BUILD)/corpus).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz:
+fuzz-configure:
 	@bash scripts/install-deps.sh fuzz
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLIP_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address"
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target package_fuzz
+
+fuzz: fuzz-configure
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target package_fuzz sheet_fuzz
 
 fuzz-run: fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus
 	ASAN_OPTIONS=detect_leaks=0 $(FUZZ_BUILD)/package_fuzz -max_len=200000 -rss_limit_mb=4096 \
 	  -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_BUILD)/corpus fuzz/corpus/package
+
+# The spreadsheet readers, one format at a time: `make fuzz-sheet-run
+# FUZZ_FORMAT=xls FUZZ_SECONDS=300` (formats: the folders of fuzz/corpus/sheet).
+FUZZ_FORMAT ?= xlsx
+fuzz-sheet-run: fuzz-configure
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target sheet_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus-sheet-$(FUZZ_FORMAT)
+	ASAN_OPTIONS=suppressions=fuzz/sheet_fuzz.supp $(FUZZ_BUILD)/sheet_fuzz -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+	  -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  $(FUZZ_BUILD)/corpus-sheet-$(FUZZ_FORMAT) fuzz/corpus/sheet/$(FUZZ_FORMAT)

@@ -27,8 +27,19 @@
 #include <ixion/formula_result.hpp>
 #include <ixion/model_context.hpp>
 
+#include <QDataStream>
+#include <QElapsedTimer>
+
+#include <cerrno>
 #include <cmath>
 #include <exception>
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace SheetReader {
 
@@ -139,10 +150,17 @@ QString dateText(int y, int m, int d, int hh, int mm, double ss, bool withTime)
 
 // ---- Office Open / OpenDocument / XML 2003 through orcus ------------------------------
 
+bool checkWorkbookZip(const QString &path, QString &why);
+bool checkXmlFile(const QString &path, QString &why);
+
 Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex)
 {
     Result r;
     r.sheet.format = format;
+    if (QString why; !(format == Format::Xlsx ? checkWorkbookZip(path, why) : checkXmlFile(path, why))) {
+        r.error = QStringLiteral("文件已损坏或不是表格文件（") + why + u'）';
+        return r;
+    }
     try {
         orcus::spreadsheet::document doc{orcus::spreadsheet::range_size_t{1048576, 16384}};
         orcus::spreadsheet::import_factory factory(doc);
@@ -317,97 +335,203 @@ Result readXls(const QString &path, int maxRows, int sheetIndex)
 }
 
 
-// ---- OpenDocument: content.xml read straight from the zip -----------------------------
+bool wellFormed(const QByteArray &xml, const QString &what, QString &why)
+{
+    QXmlStreamReader x(xml);
+    while (!x.atEnd())
+        x.readNext();
+    if (!x.hasError())
+        return true;
+    why = what + QStringLiteral("损坏（") + x.errorString() + u'）';
+    return false;
+}
 
-quint32 le32(const uchar *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
-quint16 le16(const uchar *p) { return quint16(p[0] | p[1] << 8); }
-
-constexpr qint64 kMaxEntryBytes = 256ll * 1024 * 1024;
-
-// One entry of a zip file, inflated; false with why on a damaged file.
-bool zipEntry(const QString &path, const QByteArray &name, QByteArray &out, QString &why)
+bool checkXmlFile(const QString &path, QString &why)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         why = f.errorString();
         return false;
     }
-    const QByteArray all = f.readAll();
-    const auto *d = reinterpret_cast<const uchar *>(all.constData());
-    const qint64 n = all.size();
-    // The end record sits in the last 64 KiB.
-    qint64 end = -1;
-    for (qint64 i = n - 22; i >= 0 && i >= n - 22 - 65535; --i)
-        if (le32(d + i) == 0x06054b50) {
-            end = i;
-            break;
+    return wellFormed(f.readAll(), QStringLiteral("XML"), why);
+}
+
+// ---- Zip files -------------------------------------------------------------------------
+
+quint32 le32(const uchar *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
+quint16 le16(const uchar *p) { return quint16(p[0] | p[1] << 8); }
+
+constexpr qint64 kMaxEntryBytes = 256ll * 1024 * 1024;
+
+// The entries of a zip file as its central directory lists them.
+class ZipFile {
+public:
+    struct Entry {
+        QByteArray name;
+        quint16 flags = 0;
+        quint16 method = 0;
+        quint32 crc = 0;
+        quint32 packed = 0;
+        quint32 size = 0;
+        quint32 local = 0;
+    };
+
+    bool open(const QString &path, QString &why)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            why = f.errorString();
+            return false;
         }
-    if (end < 0) {
-        why = QStringLiteral("zip目录缺失");
-        return false;
+        m_all = f.readAll();
+        const auto *d = reinterpret_cast<const uchar *>(m_all.constData());
+        const qint64 n = m_all.size();
+        // The end record sits in the last 64 KiB.
+        qint64 end = -1;
+        for (qint64 i = n - 22; i >= 0 && i >= n - 22 - 65535; --i)
+            if (le32(d + i) == 0x06054b50) {
+                end = i;
+                break;
+            }
+        if (end < 0) {
+            why = QStringLiteral("zip目录缺失");
+            return false;
+        }
+        const quint16 count = le16(d + end + 10);
+        qint64 pos = le32(d + end + 16);
+        for (int e = 0; e < count; ++e) {
+            if (pos < 0 || pos + 46 > n || le32(d + pos) != 0x02014b50) {
+                why = QStringLiteral("zip目录损坏");
+                return false;
+            }
+            Entry entry;
+            entry.flags = le16(d + pos + 8);
+            entry.method = le16(d + pos + 10);
+            entry.crc = le32(d + pos + 16);
+            entry.packed = le32(d + pos + 20);
+            entry.size = le32(d + pos + 24);
+            const quint16 nameLen = le16(d + pos + 28);
+            const quint16 extraLen = le16(d + pos + 30);
+            const quint16 commentLen = le16(d + pos + 32);
+            entry.local = le32(d + pos + 42);
+            if (pos + 46 + nameLen > n) {
+                why = QStringLiteral("zip目录损坏");
+                return false;
+            }
+            entry.name = QByteArray(reinterpret_cast<const char *>(d + pos + 46), nameLen);
+            m_entries << entry;
+            pos += 46 + nameLen + extraLen + commentLen;
+        }
+        return true;
     }
-    const quint16 count = le16(d + end + 10);
-    qint64 pos = le32(d + end + 16);
-    for (int e = 0; e < count; ++e) {
-        if (pos < 0 || pos + 46 > n || le32(d + pos) != 0x02014b50) {
-            why = QStringLiteral("zip目录损坏");
+
+    const QList<Entry> &entries() const { return m_entries; }
+    const Entry *find(const QByteArray &name) const
+    {
+        for (const Entry &e : m_entries)
+            if (e.name == name)
+                return &e;
+        return nullptr;
+    }
+
+    // One entry inflated; false with why when its data do not agree with
+    // what the directory and its local header say of it.
+    bool read(const Entry &e, QByteArray &out, QString &why) const
+    {
+        const auto *d = reinterpret_cast<const uchar *>(m_all.constData());
+        const qint64 n = m_all.size();
+        why = QStringLiteral("zip数据损坏");
+        out.clear();
+        if (qint64(e.local) + 30 > n || le32(d + e.local) != 0x04034b50)
             return false;
-        }
-        const quint16 method = le16(d + pos + 10);
-        const quint32 packed = le32(d + pos + 20);
-        const quint32 size = le32(d + pos + 24);
-        const quint16 nameLen = le16(d + pos + 28);
-        const quint16 extraLen = le16(d + pos + 30);
-        const quint16 commentLen = le16(d + pos + 32);
-        const quint32 local = le32(d + pos + 42);
-        if (pos + 46 + nameLen > n) {
-            why = QStringLiteral("zip目录损坏");
+        const quint16 nameLen = le16(d + e.local + 26);
+        const qint64 start = qint64(e.local) + 30 + nameLen + le16(d + e.local + 28);
+        if (start > n || QByteArray::fromRawData(reinterpret_cast<const char *>(d + e.local + 30), nameLen) != e.name
+            || le16(d + e.local + 8) != e.method)
             return false;
-        }
-        const QByteArray entry(reinterpret_cast<const char *>(d + pos + 46), nameLen);
-        pos += 46 + nameLen + extraLen + commentLen;
-        if (entry != name)
-            continue;
-        if (qint64(local) + 30 > n || le32(d + local) != 0x04034b50) {
-            why = QStringLiteral("zip数据损坏");
+        // Without a data descriptor the local header repeats the sizes.
+        if (!(e.flags & 0x08)
+            && (le32(d + e.local + 14) != e.crc || le32(d + e.local + 18) != e.packed || le32(d + e.local + 22) != e.size))
             return false;
-        }
-        const qint64 start = qint64(local) + 30 + le16(d + local + 26) + le16(d + local + 28);
-        if (start + qint64(packed) > n || qint64(size) > kMaxEntryBytes) {
-            why = QStringLiteral("zip数据损坏");
+        if (start + qint64(e.packed) > n || qint64(e.size) > kMaxEntryBytes)
             return false;
-        }
-        if (method == 0) {
-            out = all.mid(start, packed);
-            return true;
-        }
-        if (method != 8) {
+        if (e.method == 0) {
+            if (e.packed != e.size)
+                return false;
+            out = m_all.mid(start, e.packed);
+        } else if (e.method == 8) {
+            z_stream z{};
+            if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+                return false;
+            out.resize(qsizetype(e.size));
+            z.next_in = const_cast<Bytef *>(d + start);
+            z.avail_in = e.packed;
+            z.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.avail_out = e.size;
+            const int rc = inflate(&z, Z_FINISH);
+            const uLong produced = z.total_out;
+            inflateEnd(&z);
+            if (rc != Z_STREAM_END || produced != e.size) {
+                out.clear();
+                return false;
+            }
+        } else {
             why = QStringLiteral("不支持的压缩方式");
             return false;
         }
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
-            why = QStringLiteral("无法解压");
-            return false;
-        }
-        out.resize(qsizetype(size));
-        z.next_in = const_cast<Bytef *>(d + start);
-        z.avail_in = packed;
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = size;
-        const int rc = inflate(&z, Z_FINISH);
-        const uLong produced = z.total_out;
-        inflateEnd(&z);
-        if (rc != Z_STREAM_END || produced != size) {
-            why = QStringLiteral("zip数据损坏");
+        if (crc32(0, reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size())) != e.crc) {
             out.clear();
             return false;
         }
         return true;
     }
-    why = QStringLiteral("缺少") + QString::fromLatin1(name);
-    return false;
+
+private:
+    QByteArray m_all;
+    QList<Entry> m_entries;
+};
+
+// One entry of a zip file, inflated; false with why on a damaged file.
+bool zipEntry(const QString &path, const QByteArray &name, QByteArray &out, QString &why)
+{
+    ZipFile zip;
+    if (!zip.open(path, why))
+        return false;
+    const ZipFile::Entry *e = zip.find(name);
+    if (!e) {
+        why = QStringLiteral("缺少") + QString::fromLatin1(name);
+        return false;
+    }
+    return zip.read(*e, out, why);
 }
+
+// The zip reader and XML parser of liborcus trust their input: a directory
+// that lies about an entry's size or a cut-off XML part makes them read past
+// their buffers. A workbook goes to them only when every entry inflates to
+// its stated size and checksum and every XML part is well-formed.
+bool checkWorkbookZip(const QString &path, QString &why)
+{
+    ZipFile zip;
+    if (!zip.open(path, why))
+        return false;
+    if (zip.entries().isEmpty()) {
+        why = QStringLiteral("zip目录是空的");
+        return false;
+    }
+    for (const ZipFile::Entry &e : zip.entries()) {
+        if (e.name.endsWith('/'))
+            continue;
+        QByteArray data;
+        if (!zip.read(e, data, why))
+            return false;
+        if ((e.name.endsWith(".xml") || e.name.endsWith(".rels"))
+            && !wellFormed(data, QString::fromUtf8(e.name), why))
+            return false;
+    }
+    return true;
+}
+
+// ---- OpenDocument: content.xml read straight from the zip -----------------------------
 
 // The text of a <text:p> (spaces, tabs, line breaks and spans included).
 QString odfParagraph(QXmlStreamReader &x)
@@ -685,7 +809,110 @@ Format detect(const QString &path)
     return Format::Csv;
 }
 
-Result read(const QString &path, int maxRows, int sheetIndex)
+namespace {
+
+// ---- Library readers in a child process ----------------------------------------------
+
+constexpr int kChildSeconds = 120;
+
+QByteArray packResult(const Result &r)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << r.ok << r.error << int(r.sheet.format) << r.sheet.sheetName << r.sheet.sheetNames << r.sheet.rows;
+    return out;
+}
+
+bool unpackResult(const QByteArray &bytes, Result &r)
+{
+    QDataStream s(bytes);
+    int format = 0;
+    s >> r.ok >> r.error >> format >> r.sheet.sheetName >> r.sheet.sheetNames >> r.sheet.rows;
+    r.sheet.format = Format(format);
+    return s.status() == QDataStream::Ok && s.atEnd();
+}
+
+// FreeXL and liborcus are not hardened against damaged files (reads past
+// their buffers were found on cut-off records and lying zip directories).
+// On Unix they run in a forked child that sends the rows back through a
+// pipe: whatever a file does to them, the program gets rows or a message.
+template <typename Reader> Result readInChild(Reader &&reader)
+{
+#if defined(Q_OS_UNIX)
+    Result failed;
+    failed.error = QStringLiteral("文件已损坏，无法读取");
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return reader();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return reader();
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        const QByteArray out = packResult(reader());
+        const char *p = out.constData();
+        qsizetype left = out.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ::_exit(2);
+            p += n;
+            left -= n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
+    bool timedOut = false;
+    char buffer[65536];
+    for (;;) {
+        const qint64 left = kChildSeconds * 1000 - clock.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd pfd{fds[0], POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = ready == 0;
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut) {
+        failed.error = QStringLiteral("读取文件超时，文件可能已损坏");
+        return failed;
+    }
+    Result r;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !unpackResult(bytes, r))
+        return failed;
+    return r;
+#else
+    return reader();
+#endif
+}
+
+Result readHere(const QString &path, int maxRows, int sheetIndex, bool isolate)
 {
     Result r;
     const QFileInfo info(path);
@@ -702,8 +929,12 @@ Result read(const QString &path, int maxRows, int sheetIndex)
         return readOds(path, maxRows, sheetIndex);
     case Format::Xlsx:
     case Format::XmlSpreadsheet:
+        if (isolate)
+            return readInChild([&] { return readOrcus(path, f, maxRows, sheetIndex); });
         return readOrcus(path, f, maxRows, sheetIndex);
     case Format::Xls:
+        if (isolate)
+            return readInChild([&] { return readXls(path, maxRows, sheetIndex); });
         return readXls(path, maxRows, sheetIndex);
     case Format::Csv: {
         QFile file(path);
@@ -728,6 +959,18 @@ Result read(const QString &path, int maxRows, int sheetIndex)
     }
     r.error = QStringLiteral("文件是空的");
     return r;
+}
+
+} // namespace
+
+Result read(const QString &path, int maxRows, int sheetIndex)
+{
+    return readHere(path, maxRows, sheetIndex, true);
+}
+
+Result readInProcess(const QString &path, int maxRows, int sheetIndex)
+{
+    return readHere(path, maxRows, sheetIndex, false);
 }
 
 } // namespace SheetReader

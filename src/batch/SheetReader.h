@@ -48,7 +48,12 @@ Format detect(const QString &path);
 // Reads one worksheet (the first by default; a CSV file has one). maxRows > 0
 // stops after that many rows (the caller's cap plus one, to tell that the
 // file had more).
+// The library readers (.xlsx, XML 2003, .xls) run in a child process where
+// the platform has one, so that a file that makes them crash or hang gives
+// a message.
 Result read(const QString &path, int maxRows = 0, int sheetIndex = 0);
+// The same in this process (the fuzz target, which must see such crashes).
+Result readInProcess(const QString &path, int maxRows = 0, int sheetIndex = 0);
 
 // The CSV parser on bytes (tests and the reader).
 QList<QStringList> parseCsv(const QByteArray &bytes, int maxRows = 0);

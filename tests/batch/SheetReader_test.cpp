@@ -85,6 +85,15 @@ TEST(SheetReader, DamagedFilesGiveAMessageNeverACrash)
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.error.isEmpty());
     }
+    // Found by fuzzing: a zip directory that lies about an entry's size made
+    // the library read past its buffer; a string record longer than its data
+    // made FreeXL convert bytes beyond it (read in a child process).
+    for (const char *file : {"damaged-directory.xlsx", "damaged-string.xls"}) {
+        SCOPED_TRACE(file);
+        const SheetReader::Result r = SheetReader::read(Fixtures + file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.isEmpty());
+    }
     const SheetReader::Result w = SheetReader::read(write("工作区.xlw", "anything"));
     EXPECT_FALSE(w.ok);
     EXPECT_TRUE(w.error.contains(".xlw"));
