@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -14,9 +15,7 @@
 
 #include <freexl.h>
 
-#include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xls_xml.hpp>
-#include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/document.hpp>
 #include <orcus/spreadsheet/factory.hpp>
 #include <orcus/spreadsheet/sheet.hpp>
@@ -148,16 +147,16 @@ QString dateText(int y, int m, int d, int hh, int mm, double ss, bool withTime)
     return s;
 }
 
-// ---- Office Open / OpenDocument / XML 2003 through orcus ------------------------------
+// ---- XML Spreadsheet 2003 through orcus ------------------------------------------------
 
-bool checkWorkbookZip(const QString &path, QString &why);
 bool checkXmlFile(const QString &path, QString &why);
 
 Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex)
 {
     Result r;
     r.sheet.format = format;
-    if (QString why; !(format == Format::Xlsx ? checkWorkbookZip(path, why) : checkXmlFile(path, why))) {
+    // Its XML parser reads past its buffer on some malformed documents.
+    if (QString why; !checkXmlFile(path, why)) {
         r.error = QStringLiteral("文件已损坏或不是表格文件（") + why + u'）';
         return r;
     }
@@ -165,23 +164,8 @@ Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex
         orcus::spreadsheet::document doc{orcus::spreadsheet::range_size_t{1048576, 16384}};
         orcus::spreadsheet::import_factory factory(doc);
         const std::string file = QFile::encodeName(path).toStdString();
-        switch (format) {
-        case Format::Xlsx: {
-            orcus::orcus_xlsx filter(&factory);
-            filter.read_file(file);
-            break;
-        }
-        case Format::Ods: {
-            orcus::orcus_ods filter(&factory);
-            filter.read_file(file);
-            break;
-        }
-        default: {
-            orcus::orcus_xls_xml filter(&factory);
-            filter.read_file(file);
-            break;
-        }
-        }
+        orcus::orcus_xls_xml filter(&factory);
+        filter.read_file(file);
         for (size_t i = 0; i < doc.get_sheet_count(); ++i) {
             const std::string_view name = doc.get_sheet_name(orcus::spreadsheet::sheet_t(i));
             r.sheet.sheetNames << QString::fromUtf8(name.data(), qsizetype(name.size()));
@@ -505,30 +489,326 @@ bool zipEntry(const QString &path, const QByteArray &name, QByteArray &out, QStr
     return zip.read(*e, out, why);
 }
 
-// The zip reader and XML parser of liborcus trust their input: a directory
-// that lies about an entry's size or a cut-off XML part makes them read past
-// their buffers. A workbook goes to them only when every entry inflates to
-// its stated size and checksum and every XML part is well-formed.
-bool checkWorkbookZip(const QString &path, QString &why)
+
+// ---- Office Open: the workbook's XML read straight from the zip -------------------------
+
+// Every <t> of a string item (<si> or an inline <is>), without phonetic runs.
+QString xlsxStringItem(QXmlStreamReader &x)
 {
-    ZipFile zip;
-    if (!zip.open(path, why))
-        return false;
-    if (zip.entries().isEmpty()) {
-        why = QStringLiteral("zip目录是空的");
-        return false;
+    QString text;
+    int depth = 1;
+    int phonetic = 0;
+    while (depth > 0 && !x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (x.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (x.name() == QLatin1String("t") && phonetic == 0)
+                text += x.readElementText(QXmlStreamReader::IncludeChildElements), --depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (x.name() == QLatin1String("rPh"))
+                --phonetic;
+            break;
+        default:
+            break;
+        }
     }
-    for (const ZipFile::Entry &e : zip.entries()) {
-        if (e.name.endsWith('/'))
-            continue;
-        QByteArray data;
-        if (!zip.read(e, data, why))
-            return false;
-        if ((e.name.endsWith(".xml") || e.name.endsWith(".rels"))
-            && !wellFormed(data, QString::fromUtf8(e.name), why))
-            return false;
-    }
+    return text;
+}
+
+// "AB12" -> column 27 (0-based 27), row 11; false when the text is no cell reference.
+bool cellReference(QStringView ref, int &row, int &col)
+{
+    int c = 0;
+    qsizetype i = 0;
+    while (i < ref.size() && ref.at(i).isUpper() && ref.at(i).unicode() < 128 && c <= 16384)
+        c = c * 26 + (ref.at(i++).unicode() - 'A' + 1);
+    int r = 0;
+    const qsizetype digits = i;
+    while (i < ref.size() && ref.at(i).isDigit() && r <= 1048576)
+        r = r * 10 + (ref.at(i++).unicode() - '0');
+    if (digits == 0 || i == digits || i != ref.size() || c < 1 || c > 16384 || r < 1 || r > 1048576)
+        return false;
+    row = r - 1;
+    col = c - 1;
     return true;
+}
+
+// A zip part name relative to the part that names it ("worksheets/sheet1.xml"
+// from "xl/workbook.xml" is "xl/worksheets/sheet1.xml"; "/xl/..." is absolute).
+QByteArray partPath(const QByteArray &base, const QString &target)
+{
+    QByteArray t = target.toUtf8();
+    if (t.startsWith('/'))
+        return t.mid(1);
+    QByteArray dir = base.left(base.lastIndexOf('/') + 1);
+    while (t.startsWith("../")) {
+        t.remove(0, 3);
+        dir.chop(1);
+        dir = dir.left(dir.lastIndexOf('/') + 1);
+    }
+    return dir + t;
+}
+
+// Relationship id -> (type, part path) of a part's .rels file.
+QHash<QString, QPair<QString, QByteArray>> relationships(const ZipFile &zip, const QByteArray &part)
+{
+    QHash<QString, QPair<QString, QByteArray>> rels;
+    const qsizetype slash = part.lastIndexOf('/');
+    const QByteArray relsName = part.left(slash + 1) + "_rels/" + part.mid(slash + 1) + ".rels";
+    const ZipFile::Entry *e = zip.find(relsName);
+    QByteArray xml;
+    QString why;
+    if (!e || !zip.read(*e, xml, why))
+        return rels;
+    QXmlStreamReader x(xml);
+    while (!x.atEnd())
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")) {
+            const QXmlStreamAttributes a = x.attributes();
+            rels.insert(a.value(QLatin1String("Id")).toString(),
+                        {a.value(QLatin1String("Type")).toString(),
+                         partPath(part, a.value(QLatin1String("Target")).toString())});
+        }
+    return rels;
+}
+
+QString excelDateText(double serial, bool date1904, bool withTime)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
+        return QString();
+    qint64 days = qint64(std::floor(serial));
+    qint64 secs = std::llround((serial - double(days)) * 86400.0);
+    if (secs >= 86400) {
+        ++days;
+        secs -= 86400;
+    }
+    QDate d;
+    if (date1904)
+        d = QDate(1904, 1, 1).addDays(days);
+    else if (days >= 61)
+        d = QDate(1899, 12, 30).addDays(days);
+    else if (days >= 1 && days < 60)
+        d = QDate(1899, 12, 31).addDays(days);
+    else
+        return QString(); // 0 and the leap day 1900 never had
+    return dateText(d.year(), d.month(), d.day(), int(secs / 3600), int(secs / 60 % 60), double(secs % 60), withTime);
+}
+
+Result readXlsx(const QString &path, int maxRows, int sheetIndex)
+{
+    Result r;
+    r.sheet.format = Format::Xlsx;
+    auto fail = [&r](const QString &why) {
+        r.sheet.rows.clear();
+        r.error = QStringLiteral("文件已损坏或不是表格文件（") + why + u'）';
+        return r;
+    };
+    ZipFile zip;
+    QString why;
+    if (!zip.open(path, why))
+        return fail(why);
+    auto part = [&zip, &why](const QByteArray &name, QByteArray &out) {
+        const ZipFile::Entry *e = zip.find(name);
+        if (!e) {
+            why = QStringLiteral("缺少") + QString::fromUtf8(name);
+            return false;
+        }
+        return zip.read(*e, out, why);
+    };
+    // The workbook: from the package's relationships, else where it usually is.
+    QByteArray workbookPart = "xl/workbook.xml";
+    for (const auto &rel : relationships(zip, QByteArray()))
+        if (rel.first.endsWith(QLatin1String("/officeDocument")))
+            workbookPart = rel.second;
+    QByteArray xml;
+    if (!part(workbookPart, xml))
+        return fail(why);
+    bool date1904 = false;
+    QStringList sheetRels;
+    {
+        QXmlStreamReader x(xml);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = x.attributes();
+            if (x.name() == QLatin1String("workbookPr")) {
+                const QStringView v = a.value(QLatin1String("date1904"));
+                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (x.name() == QLatin1String("sheet")) {
+                r.sheet.sheetNames << a.value(QLatin1String("name")).toString();
+                sheetRels << a.value(QLatin1String("r:id")).toString();
+            }
+        }
+        if (x.hasError())
+            return fail(QString::fromUtf8(workbookPart) + QStringLiteral("损坏（") + x.errorString() + u'）');
+    }
+    if (sheetIndex < 0 || sheetIndex >= r.sheet.sheetNames.size()) {
+        r.error = r.sheet.sheetNames.isEmpty() ? QStringLiteral("文件里没有工作表") : QStringLiteral("文件里没有这个工作表");
+        return r;
+    }
+    r.sheet.sheetName = r.sheet.sheetNames.at(sheetIndex);
+    const auto rels = relationships(zip, workbookPart);
+    QByteArray sheetPart, stringsPart, stylesPart;
+    for (const auto &rel : rels) {
+        if (rel.first.endsWith(QLatin1String("/sharedStrings")))
+            stringsPart = rel.second;
+        else if (rel.first.endsWith(QLatin1String("/styles")))
+            stylesPart = rel.second;
+    }
+    sheetPart = rels.value(sheetRels.at(sheetIndex)).second;
+    if (sheetPart.isEmpty())
+        return fail(QStringLiteral("找不到工作表") + r.sheet.sheetName);
+
+    QStringList strings;
+    if (!stringsPart.isEmpty() && zip.find(stringsPart)) {
+        if (!part(stringsPart, xml))
+            return fail(why);
+        QXmlStreamReader x(xml);
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
+                strings << xlsxStringItem(x);
+        if (x.hasError())
+            return fail(QString::fromUtf8(stringsPart) + QStringLiteral("损坏（") + x.errorString() + u'）');
+    }
+    // Cell style index -> whether its number format shows a date or a time.
+    QList<DateKind> styleKinds;
+    if (!stylesPart.isEmpty() && zip.find(stylesPart)) {
+        if (!part(stylesPart, xml))
+            return fail(why);
+        QHash<int, QString> codes;
+        QList<int> formats;
+        bool inCellXfs = false;
+        QXmlStreamReader x(xml);
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs"))
+                inCellXfs = false;
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = x.attributes();
+            if (x.name() == QLatin1String("numFmt"))
+                codes.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+            else if (x.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && x.name() == QLatin1String("xf"))
+                formats << a.value(QLatin1String("numFmtId")).toInt();
+        }
+        if (x.hasError())
+            return fail(QString::fromUtf8(stylesPart) + QStringLiteral("损坏（") + x.errorString() + u'）');
+        for (const int id : formats) {
+            DateKind k;
+            if (codes.contains(id))
+                k = dateKindOfCode(codes.value(id));
+            else if (id >= 0 && isBuiltInDateFormat(size_t(id))) {
+                const bool timeOnly = (id >= 18 && id <= 21) || (id >= 45 && id <= 47);
+                k = DateKind{!timeOnly, (id >= 18 && id <= 22) || (id >= 45 && id <= 47)};
+            }
+            styleKinds << k;
+        }
+    }
+
+    if (!part(sheetPart, xml))
+        return fail(why);
+    constexpr int kMaxColumns = 16384;
+    QXmlStreamReader x(xml);
+    int nextRow = 0;
+    bool full = false;
+    while (!x.atEnd() && !full) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("row"))
+            continue;
+        bool numbered = false;
+        const int rowNumber = x.attributes().value(QLatin1String("r")).toInt(&numbered);
+        const int row = numbered && rowNumber >= 1 && rowNumber <= 1048576 ? rowNumber - 1 : nextRow;
+        if (row < nextRow) // rows come in order; a repeated number is damage
+            return fail(QStringLiteral("行号重复"));
+        nextRow = row + 1;
+        QStringList cells;
+        int nextCol = 0;
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row"))
+                break;
+            if (t != QXmlStreamReader::StartElement || x.name() != QLatin1String("c"))
+                continue;
+            const QXmlStreamAttributes a = x.attributes();
+            int cellRow = row, col = nextCol;
+            if (const QStringView ref = a.value(QLatin1String("r")); !ref.isEmpty() && !cellReference(ref, cellRow, col))
+                return fail(QStringLiteral("单元格引用损坏"));
+            if (col < nextCol || col >= kMaxColumns)
+                return fail(QStringLiteral("单元格顺序错误"));
+            nextCol = col + 1;
+            const QStringView type = a.value(QLatin1String("t"));
+            const int style = a.value(QLatin1String("s")).toInt();
+            QString value, inlineText;
+            bool hasInline = false;
+            int depth = 1;
+            while (depth > 0 && !x.atEnd()) {
+                const auto ct = x.readNext();
+                if (ct == QXmlStreamReader::StartElement) {
+                    if (x.name() == QLatin1String("v"))
+                        value = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                    else if (x.name() == QLatin1String("is")) {
+                        inlineText = xlsxStringItem(x);
+                        hasInline = true;
+                    } else
+                        ++depth;
+                } else if (ct == QXmlStreamReader::EndElement) {
+                    --depth;
+                }
+            }
+            QString text;
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int i = value.trimmed().toInt(&ok);
+                if (ok && i >= 0 && i < strings.size())
+                    text = strings.at(i);
+            } else if (type == QLatin1String("inlineStr")) {
+                text = hasInline ? inlineText : value;
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                text = value;
+            } else if (type == QLatin1String("b")) {
+                if (!value.isEmpty())
+                    text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == QLatin1String("d")) {
+                const QDateTime dt = QDateTime::fromString(value.trimmed().left(19), Qt::ISODate);
+                const QDate date = QDate::fromString(value.trimmed().left(10), Qt::ISODate);
+                if (dt.isValid() && dt.time() != QTime(0, 0))
+                    text = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                else if (date.isValid())
+                    text = date.toString(QStringLiteral("yyyy-MM-dd"));
+            } else if (!value.isEmpty()) {
+                bool ok = false;
+                const double v = value.trimmed().toDouble(&ok);
+                if (ok) {
+                    const DateKind k = style >= 0 && style < styleKinds.size() ? styleKinds.at(style) : DateKind{};
+                    if (k.date)
+                        text = excelDateText(v, date1904, k.time || std::fmod(v, 1.0) != 0.0);
+                    if (text.isEmpty())
+                        text = numberText(v);
+                }
+            }
+            if (text.isEmpty())
+                continue;
+            while (cells.size() < col)
+                cells << QString();
+            cells << text;
+        }
+        if (cells.isEmpty())
+            continue;
+        while (r.sheet.rows.size() < row && !(maxRows > 0 && r.sheet.rows.size() >= maxRows))
+            r.sheet.rows << QStringList();
+        if (maxRows > 0 && r.sheet.rows.size() >= maxRows)
+            break;
+        r.sheet.rows << cells;
+        full = maxRows > 0 && r.sheet.rows.size() >= maxRows;
+    }
+    if (x.hasError() && !full)
+        return fail(QString::fromUtf8(sheetPart) + QStringLiteral("损坏（") + x.errorString() + u'）');
+    r.ok = true;
+    return r;
 }
 
 // ---- OpenDocument: content.xml read straight from the zip -----------------------------
@@ -928,6 +1208,7 @@ Result readHere(const QString &path, int maxRows, int sheetIndex, bool isolate)
     case Format::Ods:
         return readOds(path, maxRows, sheetIndex);
     case Format::Xlsx:
+        return readXlsx(path, maxRows, sheetIndex);
     case Format::XmlSpreadsheet:
         if (isolate)
             return readInChild([&] { return readOrcus(path, f, maxRows, sheetIndex); });

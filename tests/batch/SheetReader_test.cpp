@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -97,6 +98,32 @@ TEST(SheetReader, DamagedFilesGiveAMessageNeverACrash)
     const SheetReader::Result w = SheetReader::read(write("工作区.xlw", "anything"));
     EXPECT_FALSE(w.ok);
     EXPECT_TRUE(w.error.contains(".xlw"));
+}
+
+TEST(SheetReader, AWorkbookWrittenRowByRowReadsItsInlineStrings)
+{
+    // Written with constant memory, as the program's own exports are: the
+    // strings sit in the cells, not in a shared table; rows and cells skip.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("导出.xlsx");
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "收件人");
+    lxw_format *date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy/m/d");
+    worksheet_write_string(ws, 0, 0, "单位全称", nullptr);
+    worksheet_write_string(ws, 0, 2, "邮编", nullptr);
+    worksheet_write_string(ws, 2, 0, "A&B <公司>", nullptr);
+    worksheet_write_string(ws, 2, 2, "010020", nullptr);
+    worksheet_write_number(ws, 2, 3, 13800000000.0, nullptr);
+    lxw_datetime when{2026, 12, 13, 0, 0, 0};
+    worksheet_write_datetime(ws, 2, 4, &when, date);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    const SheetReader::Result r = SheetReader::read(path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.sheet.sheetNames, QStringList{"收件人"});
+    EXPECT_EQ(r.sheet.rows, (QList<QStringList>{{"单位全称", "", "邮编"}, {}, {"A&B <公司>", "", "010020", "13800000000", "2026-12-13"}}));
 }
 
 TEST(SheetReader, CsvQuotingAndCodePages)
