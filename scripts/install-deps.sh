@@ -12,6 +12,7 @@ PKGS=(
   xvfb xauth poppler-utils
   cups printer-driver-cups-pdf
   dpkg-dev lintian
+  python3-openpyxl
 )
 # `install-deps.sh fuzz`: also the compiler of the fuzz build.
 if [ "${1:-}" = "fuzz" ]; then

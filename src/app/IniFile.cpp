@@ -238,6 +238,22 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     return true;
 }
 
+bool IniFile::appendString(const QString &section, const QString &key, const QString &value)
+{
+    if (section.trimmed().isEmpty() || hasLineBreak(section) || hasLineBreak(key)) {
+        m_lastError = QStringLiteral("INI 文件不能保存这个节名或键名：[%1] %2").arg(section, key);
+        return false;
+    }
+    Section *s = findSection(section);
+    if (!s) {
+        m_sections.append(Section{section.trimmed(), {}});
+        s = &m_sections.last();
+    }
+    m_dirty = true;
+    s->entries.append(Entry{key.trimmed(), singleLine(value), false});
+    return true;
+}
+
 bool IniFile::writeInteger(const QString &section, const QString &key, int value)
 {
     return writeString(section, key, QString::number(value));

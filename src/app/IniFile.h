@@ -32,6 +32,9 @@ public:
     // False (nothing changes, lastError() says why) for an empty section name
     // or a section name or key with a line break.
     bool writeString(const QString &section, const QString &key, const QString &value);
+    // The same for a key the caller knows is not in the section yet (a log
+    // of thousands of rows): appended without searching the section.
+    bool appendString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
     const QString &lastError() const { return m_lastError; }

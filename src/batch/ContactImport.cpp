@@ -3,6 +3,8 @@
 #include "app/IniFile.h"
 #include "db/Database.h"
 
+#include <memory>
+
 namespace ContactImport {
 
 namespace {
@@ -20,6 +22,22 @@ bool inScene(const Item &item, Scene scene)
 QString tableOf(Scene scene)
 {
     return scene == Scene::AddressBook ? QStringLiteral("CKPersonalInfoTable") : QStringLiteral("ReceiverList");
+}
+
+// The duplicate check looks a row up by company, contact and phone once per
+// imported row: without indexes every look-up reads the whole table.
+void ensureDuplicateIndexes(DbConnection &db, const QString &table)
+{
+    for (const char *column : {"全称", "联系人", "电话"}) {
+        const QString c = QString::fromUtf8(column);
+        try {
+            if (db.columnExists(table, c))
+                db.exec(QStringLiteral("create index if not exists ") + table + u'_' + c + QStringLiteral(" on ") + table
+                        + QStringLiteral(" (") + c + u')');
+        } catch (const DbError &) {
+            // The check then works without them, only slower.
+        }
+    }
 }
 
 } // namespace
@@ -280,6 +298,49 @@ Report run(DbConnection &db, const QList<QStringList> &rows, const Options &o, c
         if (inScene(i, scene) && !(scene == Scene::AddressBook ? i.bookColumn : i.listColumn).isEmpty())
             written << &i;
 
+    if (o.judgeRepeated)
+        ensureDuplicateIndexes(db, table);
+    // The duplicate look-up and the insert, each prepared once for all rows.
+    std::unique_ptr<DbPrepared> duplicate;
+    if (o.judgeRepeated && (o.byName || o.byContact || o.byPhone)) {
+        QString sql = QStringLiteral("select 全称 from ") + table + QStringLiteral(" where 1=1");
+        if (o.byName)
+            sql += QStringLiteral(" and 全称=:n");
+        if (o.byContact)
+            sql += QStringLiteral(" and 联系人=:c");
+        if (o.byPhone)
+            sql += QStringLiteral(" and 电话=:p");
+        duplicate = std::make_unique<DbPrepared>(db, sql + QStringLiteral(" limit 1"));
+    }
+    QStringList names, marks;
+    for (int i = 0; i < written.size(); ++i) {
+        names << (scene == Scene::AddressBook ? written.at(i)->bookColumn : written.at(i)->listColumn);
+        marks << QStringLiteral(":v") + QString::number(i);
+    }
+    if (scene == Scene::AddressBook) {
+        names << QStringLiteral("排序");
+        marks << QStringLiteral("0");
+    }
+    DbPrepared insert(db, QStringLiteral("insert into ") + table + QStringLiteral(" (") + names.join(u',')
+                              + QStringLiteral(") values (") + marks.join(u',') + u')');
+    // Where each value comes from and where the special ones sit among the written values.
+    QList<int> writtenColumns;
+    QStringList paramNames;
+    for (int i = 0; i < written.size(); ++i) {
+        writtenColumns << col(written.at(i)->box);
+        paramNames << QStringLiteral("v") + QString::number(i);
+    }
+    auto slotOf = [&written](const char *box) {
+        for (int i = 0; i < written.size(); ++i)
+            if (written.at(i)->box == QLatin1String(box))
+                return i;
+        return -1;
+    };
+    const int slotName = slotOf("cbName"), slotContact = slotOf("cbContactor"), slotPhone = slotOf("cbPhone"),
+              slotHandset = slotOf("cbHandset"), slotRemark = slotOf("cbRemark"), slotType = slotOf("cbACCType"),
+              slotAddress = slotOf("cbAddress");
+    const int nameColumn = col(QStringLiteral("cbName")), memberColumn = col(kMemberBox),
+              orderColumn = col(kOrderBox), typeColumn = col(QStringLiteral("cbACCType"));
     DbTransaction tx(db);
     const int lastRow = int(rows.size());
     for (int r = 2; r <= lastRow; ++r) {
@@ -288,99 +349,87 @@ Report run(DbConnection &db, const QList<QStringList> &rows, const Options &o, c
             break;
         }
         const QStringList &cells = rows.at(r - 1);
-        auto cell = [&](const QString &box) {
-            const int c = col(box);
-            return c > 0 && c <= cells.size() ? cells.at(c - 1).trimmed() : QString();
+        auto cellAt = [&cells](int c) { return c > 0 && c <= cells.size() ? cells.at(c - 1).trimmed() : QString(); };
+        // The values of the written columns, in item order.
+        QStringList v;
+        v.reserve(written.size());
+        for (const int c : writtenColumns)
+            v << cellAt(c);
+        auto value = [&v](int slot) { return slot >= 0 ? v.at(slot) : QString(); };
+        auto setValue = [&v](int slot, const QString &text) {
+            if (slot >= 0)
+                v[slot] = text;
         };
-        QHash<QString, QString> v; // box -> text
-        for (const Item *i : written)
-            v.insert(i->box, cell(i->box));
-        for (const char *phone : {"cbPhone", "cbHandset"}) {
-            QString p = v.value(QLatin1String(phone));
+        for (const int slot : {slotPhone, slotHandset}) {
+            QString p = value(slot);
             const qsizetype q = p.indexOf(u'\'');
             if (q >= 0)
                 p.remove(q, 1);
-            v.insert(QLatin1String(phone), p);
+            setValue(slot, p);
         }
-        QString name = v.value(QStringLiteral("cbName"));
-        if (col(QStringLiteral("cbName")) > 0 && col(QStringLiteral("cbName")) == col(kMemberBox) && !name.isEmpty())
+        QString name = value(slotName);
+        if (nameColumn > 0 && nameColumn == memberColumn && !name.isEmpty())
             name = (QStringLiteral(" 会员ID:") + name).trimmed();
-        v.insert(QStringLiteral("cbName"), name);
-        QString remark = v.value(QStringLiteral("cbRemark"));
-        const QString orderNo = cell(kOrderBox);
-        const QString memberId = cell(kMemberBox);
+        setValue(slotName, name);
+        QString remark = value(slotRemark);
+        const QString orderNo = cellAt(orderColumn);
+        const QString memberId = cellAt(memberColumn);
         if (o.orderIdOn && !orderNo.isEmpty())
             remark = (remark + QStringLiteral(" 订单号:") + orderNo + u';').trimmed();
         if (o.memberIdOn && !memberId.isEmpty())
             remark = (remark + QStringLiteral("会员ID:") + memberId).trimmed();
-        v.insert(QStringLiteral("cbRemark"), remark);
+        setValue(slotRemark, remark);
         if (scene == Scene::AddressBook) {
             QString type;
             if (o.fixedType)
                 type = o.typeText.trimmed().isEmpty() ? QStringLiteral("往来单位") : o.typeText.trimmed();
-            else if (col(QStringLiteral("cbACCType")) <= 0)
+            else if (typeColumn <= 0)
                 type = QStringLiteral("往来单位");
             else
-                type = cell(QStringLiteral("cbACCType")) == QLatin1String("我方单位") ? QStringLiteral("我方单位")
-                                                                                      : QStringLiteral("往来单位");
-            v.insert(QStringLiteral("cbACCType"), type);
+                type = cellAt(typeColumn) == QLatin1String("我方单位") ? QStringLiteral("我方单位")
+                                                                       : QStringLiteral("往来单位");
+            setValue(slotType, type);
         }
-        const QString contact = v.value(QStringLiteral("cbContactor"));
-        const QString phone = v.value(QStringLiteral("cbPhone"));
+        const QString contact = value(slotContact);
+        const QString phone = value(slotPhone);
         const QString rowKey = QStringLiteral("N") + QString::number(r);
 
         bool skip = false;
         if (name.isEmpty() && contact.isEmpty() && phone.isEmpty()) {
-            log.writeString(QStringLiteral("LOG"), rowKey, QStringLiteral("无效行，联系人、电话、全称均为空！"));
+            log.appendString(QStringLiteral("LOG"), rowKey, QStringLiteral("无效行，联系人、电话、全称均为空！"));
             skip = true;
         }
         try {
-            if (!skip && o.judgeRepeated && (o.byName || o.byContact || o.byPhone)) {
-                QString sql = QStringLiteral("select 全称 from ") + table + QStringLiteral(" where 1=1");
+            if (!skip && duplicate) {
                 SqlParams p;
-                if (o.byName) {
-                    sql += QStringLiteral(" and 全称=:n");
+                if (o.byName)
                     p << qMakePair(QStringLiteral("n"), QVariant(name));
-                }
-                if (o.byContact) {
-                    sql += QStringLiteral(" and 联系人=:c");
+                if (o.byContact)
                     p << qMakePair(QStringLiteral("c"), QVariant(contact));
-                }
-                if (o.byPhone) {
-                    sql += QStringLiteral(" and 电话=:p");
+                if (o.byPhone)
                     p << qMakePair(QStringLiteral("p"), QVariant(phone));
-                }
-                if (!db.query(sql + QStringLiteral(" limit 1"), p).isEmpty()) {
+                if (duplicate->run(p)) {
                     const bool skipIt = !o.askOnDuplicate || !cb.skipDuplicate
                                         || cb.skipDuplicate(duplicateQuestion(name, contact, o.byContact));
                     if (skipIt) {
                         skip = true;
-                        log.writeString(QStringLiteral("LOG"), rowKey,
-                                        !contact.isEmpty()
-                                            ? QStringLiteral("重复，单位：") + name + QStringLiteral(",联系人：") + contact
-                                                  + QStringLiteral(",电话：") + phone
-                                            : QStringLiteral("无效行，地址：") + v.value(QStringLiteral("cbAddress")));
+                        log.appendString(QStringLiteral("LOG"), rowKey,
+                                         !contact.isEmpty()
+                                             ? QStringLiteral("重复，单位：") + name + QStringLiteral(",联系人：") + contact
+                                                   + QStringLiteral(",电话：") + phone
+                                             : QStringLiteral("无效行，地址：") + value(slotAddress));
                     }
                 }
             }
             if (!skip) {
-                QStringList names, marks;
                 SqlParams p;
-                for (const Item *i : written) {
-                    names << (scene == Scene::AddressBook ? i->bookColumn : i->listColumn);
-                    marks << QStringLiteral(":v") + QString::number(p.size());
-                    p << qMakePair(QStringLiteral("v") + QString::number(p.size()), QVariant(v.value(i->box)));
-                }
-                if (scene == Scene::AddressBook) {
-                    names << QStringLiteral("排序");
-                    marks << QStringLiteral("0");
-                }
-                db.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + names.join(u',')
-                            + QStringLiteral(") values (") + marks.join(u',') + u')',
-                        p);
+                p.reserve(written.size());
+                for (int i = 0; i < written.size(); ++i)
+                    p << qMakePair(paramNames.at(i), QVariant(v.at(i)));
+                insert.run(p);
             }
         } catch (const DbError &) {
-            log.writeString(QStringLiteral("ERR"), rowKey,
+            log.appendString(QStringLiteral("ERR"), rowKey,
                             QStringLiteral("错误，单位：") + name + QStringLiteral(",联系人：") + contact
                                 + QStringLiteral(",电话：") + phone);
             skip = true;

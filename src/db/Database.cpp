@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <memory>
 
 DbError::DbError(const QString &message, int code)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
@@ -305,6 +306,15 @@ public:
     }
     sqlite3_stmt *get() const { return m_stmt; }
 
+    // Ready to run again with new values.
+    void rebind(const SqlParams &params)
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        bind(params);
+    }
+    void reset() { sqlite3_reset(m_stmt); }
+
     // SQLITE_ROW or SQLITE_DONE; raises on errors.
     int step()
     {
@@ -391,6 +401,12 @@ private:
                 continue;
             }
             const QString name = bare(QString::fromUtf8(raw));
+            // Values usually come in the order of their parameters.
+            if (i - 1 < params.size() && !params.at(i - 1).first.isEmpty()
+                && bare(params.at(i - 1).first).compare(name, Qt::CaseInsensitive) == 0) {
+                bindOne(i, params.at(i - 1).second);
+                continue;
+            }
             bool bound = false;
             for (const auto &p : params) {
                 if (!p.first.isEmpty() && bare(p.first).compare(name, Qt::CaseInsensitive) == 0) {
@@ -811,6 +827,41 @@ void DbRowSet::reloadRow(qint64 code)
     }
     m_query = DbQuery(fields, rows);
     m_query.seek(pos);
+}
+
+// ---------------------------------------------------------------- DbPrepared
+
+struct DbPrepared::Impl {
+    QString sql;
+    SqlParams added;
+    std::unique_ptr<Statement> st;
+};
+
+DbPrepared::DbPrepared(DbConnection &conn, const QString &sql) : m_conn(conn), m_impl(new Impl)
+{
+    const TranslatedSql t = translateDialect(sql);
+    m_impl->sql = t.sql;
+    m_impl->added = t.params;
+}
+
+DbPrepared::~DbPrepared() { delete m_impl; }
+
+bool DbPrepared::run(const SqlParams &params)
+{
+    m_conn.open();
+    if (!m_impl->st)
+        m_impl->st = std::make_unique<Statement>(m_conn.handle(), m_impl->sql, mergeParams(params, m_impl->added));
+    else
+        m_impl->st->rebind(mergeParams(params, m_impl->added));
+    bool row = false;
+    try {
+        row = m_impl->st->step() == SQLITE_ROW;
+    } catch (const DbError &) {
+        m_impl->st->reset();
+        throw;
+    }
+    m_impl->st->reset();
+    return row;
 }
 
 // ---------------------------------------------------------------- DbCursor

@@ -162,6 +162,24 @@ private:
     friend class DbTransaction;
 };
 
+// One statement prepared once and run again and again with new values (a
+// look-up or an insert per imported row), bound like every other statement.
+// Destroy it before the connection closes.
+class DbPrepared {
+public:
+    DbPrepared(DbConnection &conn, const QString &sql);
+    ~DbPrepared();
+    DbPrepared(const DbPrepared &) = delete;
+    DbPrepared &operator=(const DbPrepared &) = delete;
+    // Runs the statement with these values; true when it gave a row.
+    bool run(const SqlParams &params);
+
+private:
+    struct Impl;
+    DbConnection &m_conn;
+    Impl *m_impl = nullptr;
+};
+
 // Scope guard: begins on construction, rolls back on destruction unless
 // commit() ran. The outermost one starts as a write (BEGIN IMMEDIATE), so that
 // it waits for another writer for the busy timeout instead of failing when it
