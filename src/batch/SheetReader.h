@@ -4,7 +4,7 @@
 // without any spreadsheet program. The format is told by the file's content,
 // not its name:
 //   - zip with an Office Open workbook (.xlsx) or an OpenDocument one (.ods):
-//     through the spreadsheet model of liborcus;
+//     their XML read straight from the zip;
 //   - OLE2 compound file (.xls BIFF5/8, also .et): through FreeXL;
 //   - XML Spreadsheet 2003 (often saved as .xls): through liborcus;
 //   - anything else that reads as text: our own CSV parser (byte-order mark,

@@ -1,12 +1,14 @@
 #include "batch/ui/ImportWindow.h"
 
 #include "app/AppServices.h"
+#include "app/IniFile.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 #include "text/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,26 @@ TEST_F(ImportWindowTest, AFileIsMatchedAndImportedIntoTheAddressBook)
     EXPECT_EQ(window.lastReport().written, 2);
     EXPECT_EQ(prompts.lastMessage(), "导入结束，共有 2 条导入成功！\n");
     EXPECT_EQ(services.db().scalarText("select 邮编 from CKPersonalInfoTable where 联系人='张三'"), "010020");
+}
+
+TEST_F(ImportWindowTest, SevenThousandRowsImportRowsTwoToSixThousandAndSaySo)
+{
+    const QString csv = run.path("七千行.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("单位全称,联系人,电话,地址\n");
+        for (int r = 2; r <= 7001; ++r)
+            f.write(r == 3 ? QByteArray(",,,只有地址\n") : QString("公司%1,O'Brien,%1,某地\n").arg(r).toUtf8());
+    }
+    TfrmImport window(nullptr, services, ContactImport::Scene::AddressBook);
+    window.openFile(csv);
+    window.findChild<QCheckBox *>("ckReadLog")->setChecked(false);
+    window.btStartClick();
+    EXPECT_TRUE(prompts.messages().contains("导入中止，一次最大行数为6000"));
+    EXPECT_EQ(services.db().scalarText("select count(*) from CKPersonalInfoTable"), "5998");
+    EXPECT_EQ(services.db().scalarText("select max(cast(电话 as integer)) from CKPersonalInfoTable"), "6000");
+    EXPECT_EQ(IniFile(window.logPath()).readString("LOG", "N3"), "无效行，联系人、电话、全称均为空！");
 }
 
 TEST_F(ImportWindowTest, UnreadableFilesAndUncheckedCriteriaAreTold)

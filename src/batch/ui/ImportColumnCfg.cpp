@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,6 +78,7 @@ TfrmImportColumnCfg::TfrmImportColumnCfg(QWidget *parent, AppServices &services)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGridModel(m_model);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     root->addWidget(DBGrid1, 1);
 
     auto *area = new QGroupBox(QStringLiteral("编辑区"), this);
