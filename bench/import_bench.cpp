@@ -46,14 +46,7 @@ double cpuSeconds(int who)
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-long childPeakKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss;
-}
-
-// Wall and CPU time of one step; the CPU time includes the reader's child process.
+// Wall and CPU time of one step (CPU time of child processes included).
 double measure(const char *what, const std::function<void()> &step)
 {
     const double cpu0 = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
@@ -166,7 +159,6 @@ int main(int argc, char **argv)
     });
     const double first = import("import into an empty list");
     const double again = import("import again (every row a duplicate)");
-    const long readerPeakKb = childPeakKb();
 
     // openpyxl merely reading the same file; the time inside Python excludes
     // the interpreter's start, the process time includes it.
@@ -205,7 +197,6 @@ int main(int argc, char **argv)
     if (fastestPy > 0)
         std::printf("openpyxl reading only, its fastest mode, inside Python: %.3f s -> import is %.1fx faster\n",
                     fastestPy, fastestPy / first);
-    std::printf("peak memory: this process (VmHWM) %ld MB, the reader's child process %ld MB\n", procKb("VmHWM:") / 1024,
-                readerPeakKb / 1024);
+    std::printf("peak memory (VmHWM): %ld MB\n", procKb("VmHWM:") / 1024);
     return 0;
 }
