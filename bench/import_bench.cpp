@@ -7,6 +7,7 @@
 // same file, in its read-only and its normal mode, for comparison.
 // Run: <build>/import_bench [rows]
 
+#include "BenchStats.h"
 #include "batch/ContactImport.h"
 #include "batch/SheetReader.h"
 #include "db/DataBuilder.h"
@@ -28,18 +29,9 @@
 
 namespace {
 
-long procKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double cpuSeconds(int who)
+// CPU seconds of this process and of its finished children (the readers that
+// run in a child process, python).
+double cpuWithChildren(int who)
 {
     rusage u{};
     getrusage(who, &u);
@@ -49,12 +41,12 @@ double cpuSeconds(int who)
 // Wall and CPU time of one step (CPU time of child processes included).
 double measure(const char *what, const std::function<void()> &step)
 {
-    const double cpu0 = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+    const double cpu0 = cpuWithChildren(RUSAGE_SELF) + cpuWithChildren(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     step();
     const double wall = t.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    const double cpu = cpuWithChildren(RUSAGE_SELF) + cpuWithChildren(RUSAGE_CHILDREN) - cpu0;
     std::printf("%-52s wall %7.3f s  cpu %7.3f s  rss %4ld MB\n", what, wall, cpu, procKb("VmRSS:") / 1024);
     std::fflush(stdout);
     return wall;
