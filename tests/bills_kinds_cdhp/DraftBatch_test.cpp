@@ -100,8 +100,9 @@ TEST_F(DraftBatchTest, ABatchPrintsTheSamePagesAsTheDraftWindowFilledByHand)
         ASSERT_TRUE(form->btPrint1Click());
         byHand << page(1);
         ASSERT_FALSE(byHand.last().isEmpty());
-        if (byHand.size() > 1)
+        if (byHand.size() > 1) {
             ASSERT_NE(byHand.last(), byHand.at(byHand.size() - 2));
+        }
     }
     // The window shows something else now; the batch starts every page from it.
     fillByHand(kDrafts.first());
