@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <optional>
 #include <vector>
 
 
@@ -36,6 +37,7 @@ public:
     {
         Q_ASSERT_X(m_re->isValid(), "Pattern", qPrintable(pattern + u' ' + m_re->errorString()));
         m_re->optimize();
+        m_run = ExcludedRun::of(pattern);
     }
 
     // Calls f(start, length) for every match, left to right, without overlap.
@@ -52,6 +54,10 @@ public:
         if (m_filter) {
             viable.assign(size_t(size) + 1, 0);
             m_filter(text, viable);
+        }
+        if (m_run && !hasSurrogates(text)) {
+            m_run->forEachMatch(text, f);
+            return;
         }
         qsizetype offset = 0;
         while (offset <= size) {
@@ -77,8 +83,105 @@ public:
     }
 
 private:
+    // A run of characters outside a set, "[^…]{m,n}" or "[^…]{m,}": the
+    // commonest rules, and the cheapest to find without the engine. Each
+    // match is the leftmost run of at least m such characters, at most n of
+    // them (greedy), exactly as the engine finds it.
+    struct ExcludedRun {
+        std::bitset<128> ascii; // excluded ASCII characters
+        QString others;         // excluded characters above ASCII
+        int min = 1;
+        int max = -1; // -1: no limit
+
+        bool excluded(char16_t c) const { return c < 128 ? ascii.test(c) : others.contains(QChar(c)); }
+
+        static std::optional<ExcludedRun> of(const QString &pattern)
+        {
+            static const QRegularExpression shape(QStringLiteral("^\\[\\^(.+)\\]\\{(\\d+),(\\d*)\\}$"));
+            const QRegularExpressionMatch m = shape.match(pattern);
+            if (!m.hasMatch())
+                return std::nullopt;
+            ExcludedRun r;
+            r.min = m.captured(2).toInt();
+            r.max = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt();
+            if (r.min < 1 || (r.max >= 0 && r.max < r.min))
+                return std::nullopt;
+            const QString set = m.captured(1);
+            const auto add = [&r](char16_t c) {
+                if (c < 128)
+                    r.ascii.set(c);
+                else if (!r.others.contains(QChar(c)))
+                    r.others.append(QChar(c));
+            };
+            for (qsizetype i = 0; i < set.size(); ++i) {
+                char16_t c = set.at(i).unicode();
+                if (c == u'[' || c == u']' || c == u'^')
+                    return std::nullopt;
+                if (c == u'\\') {
+                    if (++i >= set.size())
+                        return std::nullopt;
+                    switch (set.at(i).unicode()) {
+                    case u'\\': add(u'\\'); continue;
+                    case u'r': add(u'\r'); continue;
+                    case u'n': add(u'\n'); continue;
+                    case u't': add(u'\t'); continue;
+                    case u's': // ASCII white space (no Unicode properties)
+                        for (char16_t w : {u' ', u'\t', u'\n', u'\v', u'\f', u'\r'})
+                            add(w);
+                        continue;
+                    default:
+                        return std::nullopt;
+                    }
+                }
+                if (i + 2 < set.size() && set.at(i + 1) == u'-') {
+                    const char16_t last = set.at(i + 2).unicode();
+                    if (last == u'\\' || last < c)
+                        return std::nullopt;
+                    for (char16_t x = c; x <= last; ++x)
+                        add(x);
+                    i += 2;
+                    continue;
+                }
+                add(c);
+            }
+            return r;
+        }
+
+        template <class F>
+        void forEachMatch(const QString &text, F &&f) const
+        {
+            const qsizetype size = text.size();
+            const QChar *d = text.constData();
+            qsizetype p = 0;
+            while (p < size) {
+                while (p < size && excluded(d[p].unicode()))
+                    ++p;
+                qsizetype end = p;
+                while (end < size && !excluded(d[end].unicode()))
+                    ++end;
+                // The run p..end: matches of at most max characters, while
+                // what is left is at least min long.
+                while (end - p >= min) {
+                    const qsizetype len = max < 0 ? end - p : std::min<qsizetype>(max, end - p);
+                    f(p, len);
+                    p += len;
+                }
+                p = end;
+            }
+        }
+    };
+
+    static bool hasSurrogates(const QString &text)
+    {
+        for (const QChar c : text)
+            if (c.isSurrogate())
+                return true;
+        return false;
+    }
+
     std::shared_ptr<QRegularExpression> m_re;
     StartFilter m_filter;
+    std::optional<ExcludedRun> m_run;
 };
 
 using CharTable = std::shared_ptr<const std::bitset<65536>>;

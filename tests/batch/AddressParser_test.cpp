@@ -80,6 +80,29 @@ TEST(AddressParser, TrimsOnlyControlCharactersAndCountsDoubleBytes)
     EXPECT_TRUE(AddressText::expressionFind(QStringLiteral("\u3000"), QStringLiteral("\\s")).isEmpty());
 }
 
+TEST(AddressParser, RunsOutsideASetAreFoundAsTheEngineFindsThem)
+{
+    // "[^…]{m,n}" is searched without the engine; "(?:[^…]){m,n}" means the
+    // same and goes through it.
+    const QStringList sets = {QStringLiteral(":,"), QStringLiteral(",.\\\\0-9a-zA-Z"), QStringLiteral(",\\s"),
+                              QStringLiteral("\\n,\\r:"), QStringLiteral("省")};
+    const QStringList counts = {QStringLiteral("{2,4}"), QStringLiteral("{5,70}"), QStringLiteral("{1,}"),
+                                QStringLiteral("{4,}")};
+    const QStringList texts = {
+        QString(), QStringLiteral("浙江省杭州市西湖区文三路478号,王小明:13812345678"),
+        QStringLiteral("a,bb,ccc,dddd,eeeee,ffffffffff"), QStringLiteral("上海\\浦东 新区\t世纪\r\n大道\u3000100号"),
+        QStringLiteral("省省省省"), QStringLiteral("一二三四五六七八九十一二三四五六七八九十"),
+        QStringLiteral("𠀀𠀁,地址") /* characters beyond 16 bits go through the engine */};
+    for (const QString &set : sets)
+        for (const QString &count : counts)
+            for (const QString &text : texts) {
+                const QString fast = QStringLiteral("[^") + set + u']' + count;
+                const QString engine = QStringLiteral("(?:[^") + set + QStringLiteral("])") + count;
+                EXPECT_EQ(AddressText::expressionFind(text, fast), AddressText::expressionFind(text, engine))
+                    << s(fast) << " in " << s(text);
+            }
+}
+
 TEST(AddressParser, AppliesTheReplacementRowsOfTheRegionTable)
 {
     TestRunDir run;
