@@ -208,6 +208,21 @@ StartFilter startsWith(const QString &chars, int lead = 0)
 
 // A match is min to max characters free of the stop characters, then one of
 // the guard characters.
+// A match begins with one of leads followed by at least digits ASCII digits.
+StartFilter leadThenDigits(const QString &leads, int digits)
+{
+    const CharTable lead = charTable(leads);
+    return [lead, digits](const QString &text, std::vector<char> &viable) {
+        const qsizetype n = text.size();
+        qsizetype run = 0; // ASCII digits from i + 1 on
+        for (qsizetype i = n - 1; i >= 0; --i) {
+            viable[size_t(i)] = run >= digits && lead->test(text.at(i).unicode());
+            const char16_t c = text.at(i).unicode();
+            run = (c >= u'0' && c <= u'9') ? run + 1 : 0;
+        }
+    };
+}
+
 StartFilter guardWithin(const QString &guards, const QString &stops, int min, int max)
 {
     const CharTable guard = charTable(guards);
@@ -351,9 +366,10 @@ RXF(reC3, R"([李王张刘陈杨黄赵周吴徐孙朱马胡郭林何高梁郑罗
 RX(reContactFallback, R"([\s|\n| |:]{1}[^\n0-9a-zA-Z ]{2,5}[ ])")
 // Country, mobile, postcode.
 RXN(reN1, R"(([国][家]|[地][区])[:][^ \n]{2,24})", "国地&:")
-RXN(reM1, R"([1]{1}[0-9]{10,13})", "0")
+RXF(reM1, R"([1]{1}[0-9]{10,13})", "0", leadThenDigits(QStringLiteral("1"), 10))
 RXN(reZ1, R"(([邮][编][:]){1}[0-9]{6})", "邮&编&:")
-RXN(reZ2, R"(([:|[\(]|[ ]|[,]|[\r]|[\n]){1}[0-9]{6}([\)]|[,]|[\s]|[\r]|[\n]){1})", "0")
+RXF(reZ2, R"(([:|[\(]|[ ]|[,]|[\r]|[\n]){1}[0-9]{6}([\)]|[,]|[\s]|[\r]|[\n]){1})", "0",
+    leadThenDigits(QStringLiteral(":|[( ,\r\n"), 6))
 RX(reSixDigits, R"([0-9]{6})")
 // Street address.
 RXF(reA1, R"([^,:]{2,30}(?=[房座楼樓大旁对商苑室#号路栋幢村镇乡街园校单宿公道])([房]|[座]|[楼]|[樓]|([大][厦])|([旁][边])|([对][面])|([商][厦])|[苑]|[室]|[#]|[号]|[路]|[栋]|[幢]|[村]|[镇]|[乡]|[街]|[园]|([校][区])|([单][元])|([宿][舍])|([公][寓])|[道]){1,}([^,:\r\n]{2,30}))", "房座楼樓厦边面苑室#号路栋幢村镇乡街园区元舍寓道", guardWithin(QStringLiteral("房座楼樓大旁对商苑室#号路栋幢村镇乡街园校单宿公道"), QStringLiteral(",:"), 2, 30))
@@ -365,7 +381,7 @@ RX(reAddressFallback1, R"([^\s\n| ]{1}[^ ,]{7,30}[\s|\n| |,]{0,1})")
 RX(reAddressFallback2, R"([^\n,\r:]{5,40})")
 // Telephone.
 RXN(reT1, R"([电][话][:]([0-9]|-|\(|\)|\+){7,18})", "电&话&:")
-RXN(reT2, R"([,| ]{1}[0-9]{7,8}[,| ]{1})", "0")
+RXF(reT2, R"([,| ]{1}[0-9]{7,8}[,| ]{1})", "0", leadThenDigits(QStringLiteral(",| "), 7))
 RXN(reT3, R"([0-9]{3,4}-[0-9]{7,8}[-]{0,1}[0-9]{0,6})", "0&-")
 RXN(reT4, R"([\(]{0,1}[0-9]{3,4}[\)]{0,1}[0-9]{7,8}[-]{0,1}[0-9]{0,6})", "0")
 RX(rePhoneSub, R"([^,\s]{7,15})")
