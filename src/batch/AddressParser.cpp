@@ -223,6 +223,53 @@ StartFilter leadThenDigits(const QString &leads, int digits)
     };
 }
 
+// A match begins with one of leads, and one of guards stands from from to to
+// characters after it with none of stops in between.
+StartFilter leadThenGuard(const QString &leads, const QString &guards, const QString &stops, int from, int to)
+{
+    const CharTable lead = charTable(leads);
+    const CharTable guard = charTable(guards);
+    const CharTable stop = charTable(stops);
+    return [lead, guard, stop, from, to](const QString &text, std::vector<char> &viable) {
+        const qsizetype n = text.size();
+        for (qsizetype p = 0; p < n; ++p) {
+            if (!lead->test(text.at(p).unicode()))
+                continue;
+            for (qsizetype q = p + 1; q < n && q <= p + to; ++q) {
+                const char16_t c = text.at(q).unicode();
+                if (q >= p + from && guard->test(c)) {
+                    viable[size_t(p)] = 1;
+                    break;
+                }
+                if (stop->test(c))
+                    break;
+            }
+        }
+    };
+}
+
+// A match begins with "(" or a digit, and a run of at least 7 ASCII digits
+// starts 3 to 6 characters later (area code, optional brackets, number).
+void areaCodeThenNumber(const QString &text, std::vector<char> &viable)
+{
+    const qsizetype n = text.size();
+    std::vector<int> run(size_t(n) + 1, 0); // ASCII digits from i on
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        const char16_t c = text.at(i).unicode();
+        run[size_t(i)] = (c >= u'0' && c <= u'9') ? run[size_t(i) + 1] + 1 : 0;
+    }
+    for (qsizetype p = 0; p < n; ++p) {
+        const char16_t c = text.at(p).unicode();
+        if (c != u'(' && !(c >= u'0' && c <= u'9'))
+            continue;
+        for (qsizetype q = p + 3; q <= p + 6 && q < n; ++q)
+            if (run[size_t(q)] >= 7) {
+                viable[size_t(p)] = 1;
+                break;
+            }
+    }
+}
+
 StartFilter guardWithin(const QString &guards, const QString &stops, int min, int max)
 {
     const CharTable guard = charTable(guards);
@@ -373,7 +420,8 @@ RXF(reZ2, R"(([:|[\(]|[ ]|[,]|[\r]|[\n]){1}[0-9]{6}([\)]|[,]|[\s]|[\r]|[\n]){1})
 RX(reSixDigits, R"([0-9]{6})")
 // Street address.
 RXF(reA1, R"([^,:]{2,30}(?=[房座楼樓大旁对商苑室#号路栋幢村镇乡街园校单宿公道])([房]|[座]|[楼]|[樓]|([大][厦])|([旁][边])|([对][面])|([商][厦])|[苑]|[室]|[#]|[号]|[路]|[栋]|[幢]|[村]|[镇]|[乡]|[街]|[园]|([校][区])|([单][元])|([宿][舍])|([公][寓])|[道]){1,}([^,:\r\n]{2,30}))", "房座楼樓厦边面苑室#号路栋幢村镇乡街园区元舍寓道", guardWithin(QStringLiteral("房座楼樓大旁对商苑室#号路栋幢村镇乡街园校单宿公道"), QStringLiteral(",:"), 2, 30))
-RXN(reA2, R"([ |,|:]{1}[^\n,:]{2,4}([省]|[自][治][区]|[盟]){1}[^\n,:]{2,5}([市]|[县]|[旗]){1}[^\n,:]{4,60}[,|\s|\n]{0,1})", "省区盟&市县旗")
+RXF(reA2, R"([ |,|:]{1}[^\n,:]{2,4}([省]|[自][治][区]|[盟]){1}[^\n,:]{2,5}([市]|[县]|[旗]){1}[^\n,:]{4,60}[,|\s|\n]{0,1})", "省区盟&市县旗",
+    leadThenGuard(QStringLiteral(" |,:"), QStringLiteral("省区盟"), QStringLiteral("\n,:"), 3, 7))
 RX(reAddressSub, R"([^:,]{5,70})")
 RX(rePaipai, R"(([ ][^\n]{5,45}[ ][^\n\(]{5,35}))")
 RX(rePaipaiSub, R"([^\n]{3,}([座]|[楼]|[厦]|[号]|[室]|[路]|[栋]|[幢]|[舍]|[街]|[园]|[道]|[村]|[#]|([宿][舍])|([校][区])|([单][元])|[段]|[乡]){1,}([^\n]{0,60}))")
@@ -383,7 +431,7 @@ RX(reAddressFallback2, R"([^\n,\r:]{5,40})")
 RXN(reT1, R"([电][话][:]([0-9]|-|\(|\)|\+){7,18})", "电&话&:")
 RXF(reT2, R"([,| ]{1}[0-9]{7,8}[,| ]{1})", "0", leadThenDigits(QStringLiteral(",| "), 7))
 RXN(reT3, R"([0-9]{3,4}-[0-9]{7,8}[-]{0,1}[0-9]{0,6})", "0&-")
-RXN(reT4, R"([\(]{0,1}[0-9]{3,4}[\)]{0,1}[0-9]{7,8}[-]{0,1}[0-9]{0,6})", "0")
+RXF(reT4, R"([\(]{0,1}[0-9]{3,4}[\)]{0,1}[0-9]{7,8}[-]{0,1}[0-9]{0,6})", "0", areaCodeThenNumber)
 RX(rePhoneSub, R"([^,\s]{7,15})")
 RXN(rePhoneFallback, R"([0-9]{7,8}[-]{0,1}[0-9]{4,6})", "0")
 // Company.
