@@ -1,5 +1,6 @@
 // Tab on every bill window reaches each box the clerk fills once, in reading
-// order: row by row from the top, left to right within a row.
+// order: row by row from the top, left to right within a row; a waybill's
+// sender side before its receiver side.
 
 #include "WindowWalk.h"
 #include "bills/ui/CheckForm.h"
@@ -8,6 +9,7 @@
 #include <QDateEdit>
 #include <QTest>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -52,6 +54,43 @@ QList<QWidget *> inReadingOrder(QList<QWidget *> boxes)
     for (QList<QWidget *> &row : rows) {
         std::sort(row.begin(), row.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
         out += row;
+    }
+    return out;
+}
+
+// A waybill is filled side by side: the sender's boxes (left of the
+// receiver's company, between the top and bottom of the two sides' postal
+// fields), then the receiver's, each in reading order, where the side's
+// first box comes; the rest of the picture in reading order around them.
+QList<QWidget *> sideBySide(TfmCheckForm &form, const QList<QWidget *> &boxes)
+{
+    QWidget *receiverCompany = form.control(QStringLiteral("zdSKR"));
+    if (!receiverCompany)
+        return inReadingOrder(boxes);
+    int top = INT_MAX, bottom = INT_MIN;
+    for (const char *name : {"zdHKR", "zdHKRLXR", "zdHKRS", "zdHKRXS", "edtFJRTown", "zdHkrDZ", "zdhkrDH", "hkrHandset",
+                             "edtCountryFrom", "zdHKRYB", "zdSKR", "zdSKRLXR", "zdSKRS", "zdSKRXS", "edtSJRTown",
+                             "zdSkrDZ", "zdskrDH", "skrHandset", "edtCountryDest", "zdSKRYB"})
+        if (QWidget *w = form.control(QLatin1String(name)); w && !w->isHidden()) {
+            top = std::min(top, w->geometry().top());
+            bottom = std::max(bottom, w->geometry().bottom());
+        }
+    QList<QWidget *> sides[2];
+    for (QWidget *w : boxes) {
+        const QPoint middle = w->geometry().center();
+        if (middle.y() >= top && middle.y() <= bottom)
+            sides[middle.x() < receiverCompany->x() ? 0 : 1] << w;
+    }
+    QList<QWidget *> out;
+    for (QWidget *w : inReadingOrder(boxes)) {
+        if (out.contains(w))
+            continue;
+        if (sides[0].contains(w))
+            out += inReadingOrder(sides[0]);
+        else if (sides[1].contains(w))
+            out += inReadingOrder(sides[1]);
+        else
+            out << w;
     }
     return out;
 }
@@ -127,10 +166,10 @@ TEST_F(TabOrder, EveryBillWindowTabsThroughItsBoxesInReadingOrder)
         ++walked;
         QCoreApplication::processEvents();
         const QString window = form->objectName();
-        const QStringList expected = names(inReadingOrder(fillable(*form)));
+        const QStringList expected = names(sideBySide(*form, fillable(*form)));
         ASSERT_FALSE(expected.isEmpty()) << window;
 
-        inReadingOrder(fillable(*form)).first()->setFocus(Qt::TabFocusReason);
+        sideBySide(*form, fillable(*form)).first()->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         // The date picker takes Tab through its year, month and day first.
         QStringList visited{focusedBox(*form)};

@@ -201,6 +201,11 @@ public:
     BillControl findControl(const QString &itemName) const override;
 
 protected:
+    // Groups of boxes the clerk fills one after the other (a waybill's sender
+    // side, then its receiver side), chosen from the boxes of the picture
+    // that Tab reaches. Default: none.
+    virtual QList<QList<QWidget *>> tabBlocks(const QList<QWidget *> &boxes) const;
+
     // The kind's controls on the picture, and its option bar.
     virtual void buildBillControls(QWidget *picture) = 0;
     virtual void buildOptionBar(QWidget *bar) = 0;
@@ -304,7 +309,8 @@ private:
     void loadCheckBoxsConfig();
     void applyLayouts();
     // Tab follows the boxes as they lie on the picture: row by row from the
-    // top, left to right within a row.
+    // top, left to right within a row; a block of tabBlocks() is read whole,
+    // the same way, where its first box comes.
     void orderTabsByPlace();
     // Tab or Shift+Tab in the amount entry: the amount is committed and the
     // focus moves on from the box the entry lies over.

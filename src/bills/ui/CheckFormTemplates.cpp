@@ -250,12 +250,12 @@ void TfmCheckForm::applyLayouts()
             fitShownText(e);
 }
 
-void TfmCheckForm::orderTabsByPlace()
+QList<QList<QWidget *>> TfmCheckForm::tabBlocks(const QList<QWidget *> &) const { return {}; }
+
+namespace {
+
+QList<QWidget *> inReadingOrder(QList<QWidget *> boxes)
 {
-    QList<QWidget *> boxes;
-    for (QWidget *w : m_picture->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if ((w->focusPolicy() & Qt::TabFocus) && w != m_overlay)
-            boxes << w;
     std::stable_sort(boxes.begin(), boxes.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
     // Two boxes share a row when their middles lie closer than half the
     // lower one's height.
@@ -271,15 +271,37 @@ void TfmCheckForm::orderTabsByPlace()
         }
         rows.append({w});
     }
-    QWidget *previous = nullptr;
+    QList<QWidget *> out;
     for (QList<QWidget *> &row : rows) {
         std::stable_sort(row.begin(), row.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
-        for (QWidget *w : row) {
-            if (previous)
-                setTabOrder(previous, w);
-            previous = w;
-        }
+        out += row;
     }
+    return out;
+}
+
+} // namespace
+
+void TfmCheckForm::orderTabsByPlace()
+{
+    QList<QWidget *> boxes;
+    for (QWidget *w : m_picture->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if ((w->focusPolicy() & Qt::TabFocus) && w != m_overlay)
+            boxes << w;
+    // A block is read whole where its first box comes.
+    const QList<QList<QWidget *>> blocks = tabBlocks(boxes);
+    QList<QWidget *> order;
+    for (QWidget *w : inReadingOrder(boxes)) {
+        if (order.contains(w))
+            continue;
+        const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                        [w](const QList<QWidget *> &b) { return b.contains(w); });
+        if (block == blocks.end())
+            order << w;
+        else
+            order += inReadingOrder(*block);
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void TfmCheckForm::applyHiding(const HidingBox &box)

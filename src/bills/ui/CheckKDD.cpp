@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <climits>
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -410,6 +411,33 @@ void TfmCheckKDD::destSiteFromCity()
                                                             isChecked(QStringLiteral("cfgDestSiteIsCity")));
     if (after != site)
         setControlText(QStringLiteral("cbDestSite"), after);
+}
+
+// The sender's side of the picture, then the receiver's: the boxes between
+// the top and the bottom of the two sides' postal fields, split at the
+// receiver's company box.
+QList<QList<QWidget *>> TfmCheckKDD::tabBlocks(const QList<QWidget *> &boxes) const
+{
+    const QWidget *receiverCompany = control(kReceiver.company);
+    if (!receiverCompany)
+        return {};
+    int top = INT_MAX, bottom = INT_MIN;
+    for (const SideFields *side : {&kSender, &kReceiver})
+        for (const QString &name : {side->company, side->contact, side->province, side->city, side->town,
+                                    side->address, side->phone, side->mobile, side->country, side->postcode})
+            if (const QWidget *w = control(name); w && w->parentWidget() == receiverCompany->parentWidget()
+                                                   && !w->isHidden()) {
+                top = std::min(top, w->geometry().top());
+                bottom = std::max(bottom, w->geometry().bottom());
+            }
+    QList<QWidget *> sender, receiver;
+    for (QWidget *w : boxes) {
+        const QPoint middle = w->geometry().center();
+        if (middle.y() < top || middle.y() > bottom)
+            continue;
+        (middle.x() < receiverCompany->x() ? sender : receiver) << w;
+    }
+    return {sender, receiver};
 }
 
 void TfmCheckKDD::zdJEDX1Enter()

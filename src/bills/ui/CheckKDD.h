@@ -49,6 +49,7 @@ protected:
     bool commitTypedValues(bool forSave) override;
     bool closeQuestionApplies() const override;
     void templateApplied() override;
+    QList<QList<QWidget *>> tabBlocks(const QList<QWidget *> &boxes) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
