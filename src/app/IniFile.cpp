@@ -212,15 +212,13 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+IniFile::Section *IniFile::sectionToWrite(const QString &section, const QString &key)
 {
-    const QString k = key.trimmed();
-    const QString v = singleLine(value);
     // A name that cannot stand on its one line is refused, never written
     // so that it reads back as something else.
     if (section.trimmed().isEmpty() || hasLineBreak(section) || hasLineBreak(key)) {
         m_lastError = QStringLiteral("INI 文件不能保存这个节名或键名：[%1] %2").arg(section, key);
-        return false;
+        return nullptr;
     }
     Section *s = findSection(section);
     if (!s) {
@@ -228,28 +226,30 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         s = &m_sections.last();
     }
     m_dirty = true;
+    return s;
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    Section *s = sectionToWrite(section, key);
+    if (!s)
+        return false;
+    const QString k = key.trimmed();
     for (Entry &e : s->entries) {
         if (!e.raw && sameName(e.key, k)) {
-            e.value = v;
+            e.value = singleLine(value);
             return true;
         }
     }
-    s->entries.append(Entry{k, v, false});
+    s->entries.append(Entry{k, singleLine(value), false});
     return true;
 }
 
 bool IniFile::appendString(const QString &section, const QString &key, const QString &value)
 {
-    if (section.trimmed().isEmpty() || hasLineBreak(section) || hasLineBreak(key)) {
-        m_lastError = QStringLiteral("INI 文件不能保存这个节名或键名：[%1] %2").arg(section, key);
+    Section *s = sectionToWrite(section, key);
+    if (!s)
         return false;
-    }
-    Section *s = findSection(section);
-    if (!s) {
-        m_sections.append(Section{section.trimmed(), {}});
-        s = &m_sections.last();
-    }
-    m_dirty = true;
     s->entries.append(Entry{key.trimmed(), singleLine(value), false});
     return true;
 }

@@ -68,6 +68,9 @@ private:
         QList<Entry> entries;
     };
     Section *findSection(const QString &name);
+    // The section a key is about to be written to, made when missing; null
+    // (with the error noted) for a name that cannot stand on its one line.
+    Section *sectionToWrite(const QString &section, const QString &key);
     const Section *findSection(const QString &name) const;
     void parse(const QString &text);
 
