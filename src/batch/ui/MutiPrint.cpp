@@ -57,14 +57,9 @@ W *named(W *w, const char *name)
     return w;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &hint = QString())
-{
-    return namedButton(parent, QLatin1String(name), caption, hint);
-}
-
 QPushButton *link(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *b = button(parent, name, caption);
+    auto *b = namedButton(parent, QLatin1String(name), caption);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("color: #0645ad; text-align: left;"));
@@ -89,8 +84,8 @@ public:
         m_grid->applyColumnLayout();
         layout->addWidget(m_grid, 1);
         auto *row = new QHBoxLayout;
-        auto *add = button(this, "btAddSelected", QStringLiteral("添加选中"));
-        auto *close = button(this, "btClose", QStringLiteral("关 闭"));
+        auto *add = namedButton(this, "btAddSelected", QStringLiteral("添加选中"));
+        auto *close = namedButton(this, "btClose", QStringLiteral("关 闭"));
         row->addStretch(1);
         row->addWidget(add);
         row->addWidget(close);
@@ -236,21 +231,21 @@ QWidget *TfrmMutiPrint::buildLeftPanel()
     connect(tree, &QTreeWidget::itemClicked, this, [this] { ALoadGridData(); });
     v->addWidget(tree);
 
-    auto *clear = button(panel, "btClearAll", QStringLiteral("清空系统所有条目"));
-    auto *exportGrid = button(panel, "btExport", QStringLiteral("导出到Excel(列出)"), QStringLiteral("导出为Excel备份"));
+    auto *clear = namedButton(panel, "btClearAll", QStringLiteral("清空系统所有条目"));
+    auto *exportGrid = namedButton(panel, "btExport", QStringLiteral("导出到Excel(列出)"), QStringLiteral("导出为Excel备份"));
     v->addWidget(clear);
     v->addWidget(exportGrid);
 
     auto *outside = named(new QGroupBox(QStringLiteral("1.外部数据获取  "), panel), "gbOutside");
     auto *ov = new QVBoxLayout(outside);
-    btPaste = button(outside, "btPaste", QStringLiteral("识别复制串或输入"), QStringLiteral("来自淘宝拍拍等的收获地址串识别"));
-    auto *importSheet = button(outside, "btImportExcel", QStringLiteral("导入Excel "), QStringLiteral("从Excel批量导入收件人信息"));
-    auto *book = button(outside, "btFromPerson", QStringLiteral("选取地址本"), QStringLiteral("从地址薄选取一些地址"));
-    auto *history = button(outside, "btFromHistory", QStringLiteral("来自保存票据.."), QStringLiteral("从保存过的快递单选取收件人"));
+    btPaste = namedButton(outside, "btPaste", QStringLiteral("识别复制串或输入"), QStringLiteral("来自淘宝拍拍等的收获地址串识别"));
+    auto *importSheet = namedButton(outside, "btImportExcel", QStringLiteral("导入Excel "), QStringLiteral("从Excel批量导入收件人信息"));
+    auto *book = namedButton(outside, "btFromPerson", QStringLiteral("选取地址本"), QStringLiteral("从地址薄选取一些地址"));
+    auto *history = namedButton(outside, "btFromHistory", QStringLiteral("来自保存票据.."), QStringLiteral("从保存过的快递单选取收件人"));
     for (QPushButton *b : {btPaste, importSheet, book, history})
         ov->addWidget(b);
     v->addWidget(outside);
-    auto *deleteListedButton = button(panel, "btDeleteList", QStringLiteral("删除当前列出条目"));
+    auto *deleteListedButton = namedButton(panel, "btDeleteList", QStringLiteral("删除当前列出条目"));
     v->addWidget(deleteListedButton);
     v->addStretch(1);
 
@@ -304,8 +299,8 @@ QWidget *TfrmMutiPrint::buildFilterFrame()
     r1->addWidget(edtOrder);
     ckOrderTypeDesc = named(new QCheckBox(QStringLiteral("倒序"), frame), "ckOrderTypeDesc");
     r1->addWidget(ckOrderTypeDesc);
-    auto *query = button(frame, "btQuery", QStringLiteral("查 询"));
-    auto *all = button(frame, "btAll", QStringLiteral("全 部"));
+    auto *query = namedButton(frame, "btQuery", QStringLiteral("查 询"));
+    auto *all = namedButton(frame, "btAll", QStringLiteral("全 部"));
     r1->addWidget(query);
     r1->addWidget(all);
     v->addLayout(r1);
@@ -350,22 +345,22 @@ QWidget *TfrmMutiPrint::buildActionBar()
     auto *bar = named(new QWidget(this), "pnlActions");
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
-    auto *first = button(bar, "btFirst", QStringLiteral("|<"));
-    auto *last = button(bar, "btLast", QStringLiteral(">|"));
+    auto *first = namedButton(bar, "btFirst", QStringLiteral("|<"));
+    auto *last = namedButton(bar, "btLast", QStringLiteral(">|"));
     for (QPushButton *b : {first, last})
         b->setMaximumWidth(32);
-    auto *firstN = button(bar, "btSelectFirstN", QStringLiteral("选中前 N 条"));
-    btPrint = button(bar, "btPrint", QStringLiteral("3.【开始】批量打印列出条目"), QStringLiteral("通常是从打印机后面放入"));
+    auto *firstN = namedButton(bar, "btSelectFirstN", QStringLiteral("选中前 N 条"));
+    btPrint = namedButton(bar, "btPrint", QStringLiteral("3.【开始】批量打印列出条目"), QStringLiteral("通常是从打印机后面放入"));
     QFont bold = btPrint->font();
     bold.setBold(true);
     btPrint->setFont(bold);
-    auto *fill = button(bar, "btFillColumn", QStringLiteral("批量填充列"));
-    auto *del = button(bar, "btDelete", QStringLiteral("删除选中条目"));
+    auto *fill = namedButton(bar, "btFillColumn", QStringLiteral("批量填充列"));
+    auto *del = namedButton(bar, "btDelete", QStringLiteral("删除选中条目"));
     ProgressBar1 = named(new QProgressBar(bar), "ProgressBar1");
     ProgressBar1->setMaximumWidth(150);
     ProgressBar1->setFormat(QStringLiteral("%v/%m"));
     ProgressBar1->hide();
-    btStop = button(bar, "btStop", QStringLiteral("停止打印"));
+    btStop = namedButton(bar, "btStop", QStringLiteral("停止打印"));
     btStop->hide();
     lbPrinted = named(new QLabel(bar), "lbPrinted");
     for (QWidget *w : std::initializer_list<QWidget *>{first, last, firstN, btPrint, fill, del, ProgressBar1, btStop, lbPrinted})
@@ -413,9 +408,9 @@ QFrame *TfrmMutiPrint::buildRewritePanel()
     row->addWidget(cbField2);
     row->addWidget(new QLabel(QStringLiteral("+"), panel));
     row->addWidget(cbField3);
-    auto *empty = button(panel, "btEmptyParts", QStringLiteral("置空"));
-    auto *apply = button(panel, "btApply", QStringLiteral("应用修改"));
-    auto *close = button(panel, "btCloseFill", QStringLiteral("关闭"));
+    auto *empty = namedButton(panel, "btEmptyParts", QStringLiteral("置空"));
+    auto *apply = namedButton(panel, "btApply", QStringLiteral("应用修改"));
+    auto *close = namedButton(panel, "btCloseFill", QStringLiteral("关闭"));
     row->addWidget(empty);
     row->addWidget(apply);
     row->addWidget(close);
