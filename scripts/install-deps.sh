@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need,
-# only when one is missing.
+# only when one is missing. apt installs without recommends, so every package
+# the build or a test uses is named here, even one another package recommends.
+#
+#   install-deps.sh          install what is missing
+#   install-deps.sh fuzz     also the compiler of the fuzz build
+#   install-deps.sh --list   print the package names, one a line; install nothing
 set -euo pipefail
 PKGS=(
+  # build
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libgtest-dev libgmock-dev
-  liborcus-dev libfreexl-dev libxlsxwriter-dev libboost-dev
+  liborcus-dev libixion-dev libfreexl-dev libxlsxwriter-dev libboost-dev
   libjpeg62-turbo-dev zlib1g-dev
+  # fonts the program and its tests print with
   fonts-noto-cjk fonts-arphic-ukai fontconfig
+  # programs the tests run: X server, PDF tools, print queues, packaging, fixtures
   xvfb xauth poppler-utils
-  cups printer-driver-cups-pdf
+  cups cups-client cups-bsd printer-driver-cups-pdf
   dpkg-dev lintian
-  python3-openpyxl
+  python3 python3-openpyxl
 )
 # `install-deps.sh fuzz`: also the compiler of the fuzz build.
-if [ "${1:-}" = "fuzz" ]; then
-  PKGS+=(clang libclang-rt-14-dev)
+for arg in "$@"; do
+  if [ "$arg" = "fuzz" ]; then PKGS+=(clang libclang-rt-14-dev); fi
+done
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${PKGS[@]}"
+  exit 0
 fi
 missing=()
 for p in "${PKGS[@]}"; do
