@@ -7,11 +7,11 @@
 
 #include "BenchStats.h"
 #include "batch/DraftBatch.h"
-#include "bills/BillKind.h"
+#include "kinds/BillKind.h"
 #include "bills/PrintRun.h"
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
-#include "printer/BillSources.h"
+#include "bills/BillSources.h"
 #include "templates/CheckTypeCatalog.h"
 
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 // Run: <build>/history_bench [rows]
 
 #include "BenchStats.h"
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "history/DbGridModel.h"
 #include "history/GridExport.h"

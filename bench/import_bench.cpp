@@ -10,7 +10,7 @@
 #include "BenchStats.h"
 #include "batch/ContactImport.h"
 #include "batch/SheetReader.h"
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // quick code, name and account, and the address-book window's searches.
 // Run: <build>/person_bench [entries]
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "history/DbGridModel.h"
 #include "refdata/DAOPerson.h"

@@ -13,10 +13,10 @@
 // document, a page per bill.
 
 #include "BenchStats.h"
-#include "bills/AmountRender.h"
-#include "bills/BillKind.h"
-#include "bills/PrintEngine.h"
-#include "db/DataBuilder.h"
+#include "kinds/AmountRender.h"
+#include "kinds/BillKind.h"
+#include "print/PrintEngine.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // program folder (the run path is the program file's folder). Timed from
 // outside by scripts/bench-startup.sh, whole process included.
 
-#include "app/ui/ProgramMain.h"
+#include "ui/app/ProgramMain.h"
 
 int main(int argc, char **argv)
 {

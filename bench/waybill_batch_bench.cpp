@@ -8,12 +8,12 @@
 
 #include "BenchStats.h"
 #include "batch/WaybillBatch.h"
-#include "bills/BillKind.h"
-#include "bills/PrintEngine.h"
+#include "kinds/BillKind.h"
+#include "print/PrintEngine.h"
 #include "bills/PrintRun.h"
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
-#include "printer/BillSources.h"
+#include "bills/BillSources.h"
 #include "templates/TemplateRepository.h"
 
 #include <QElapsedTimer>

@@ -1,26 +1,26 @@
-# Fails when a source file includes a header of a higher layer.
+# Fails when a source file includes a header of a higher layer, and when a
+# folder under src/ belongs to no layer.
 #   cmake -DSRC=<src folder> -P CheckLayers.cmake
 include(${SRC}/Layers.cmake)
 
 set(rank 0)
 foreach(layer ${SLIP_LAYERS})
-  foreach(stem ${SLIP_LAYER_${layer}})
-    set(RANK_${stem} ${rank})
-    set(NAME_${stem} ${layer})
+  foreach(folder ${SLIP_LAYER_${layer}})
+    set(RANK_${folder} ${rank})
+    set(NAME_${folder} ${layer})
   endforeach()
   math(EXPR rank "${rank} + 1")
 endforeach()
-set(windows_rank ${rank})
+set(RANK_${SLIP_WINDOWS_FOLDER} ${rank})
+set(NAME_${SLIP_WINDOWS_FOLDER} windows)
 
-# The layer of a path under src/ (a header or a source file).
+# The layer of a path under src/: that of its first folder.
 function(layer_of path out_rank out_name)
-  string(REGEX REPLACE "\\.(h|cpp)$" "" stem "${path}")
-  if(stem MATCHES "(^|/)ui/" OR stem STREQUAL "app/main")
-    set(${out_rank} ${windows_rank} PARENT_SCOPE)
-    set(${out_name} windows PARENT_SCOPE)
-  elseif(DEFINED RANK_${stem})
-    set(${out_rank} ${RANK_${stem}} PARENT_SCOPE)
-    set(${out_name} ${NAME_${stem}} PARENT_SCOPE)
+  string(REGEX MATCH "^[^/]+/" top "${path}")
+  string(REGEX REPLACE "/$" "" top "${top}")
+  if(top AND DEFINED RANK_${top})
+    set(${out_rank} ${RANK_${top}} PARENT_SCOPE)
+    set(${out_name} ${NAME_${top}} PARENT_SCOPE)
   else()
     set(${out_rank} -1 PARENT_SCOPE)
     set(${out_name} "" PARENT_SCOPE)
@@ -32,7 +32,7 @@ set(problems "")
 foreach(file ${files})
   layer_of(${file} own own_name)
   if(own LESS 0)
-    string(APPEND problems "  ${file}: in no layer (add it to src/Layers.cmake)\n")
+    string(APPEND problems "  ${file}: in no layer's folder (see src/Layers.cmake)\n")
     continue()
   endif()
   file(STRINGS ${SRC}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")

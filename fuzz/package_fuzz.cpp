@@ -6,7 +6,7 @@
 // file, odd = the rest is a picture. `package_fuzz --make-seeds=DIR` writes
 // seed packages made by the real export into DIR and exits.
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "templates/ContentBuilder.h"
 #include "templates/TemplatePackage.h"

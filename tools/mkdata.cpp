@@ -6,8 +6,8 @@
 // slipdeck-mkdata --icons <themedir>: draws the program's icon into an icon
 // theme folder (<themedir>/<n>x<n>/apps/slipdeck.png), for the package.
 
-#include "app/RunPath.h"
-#include "db/DataBuilder.h"
+#include "base/RunPath.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "templates/ContentBuilder.h"
 #include "templates/SystemPictures.h"

@@ -5,7 +5,7 @@
 // one sheet per template is written, named <out>-<id>.png.
 
 #include "db/Database.h"
-#include "templates/TemplateProof.h"
+#include "print/TemplateProof.h"
 
 #include <QDir>
 #include <QFileInfo>

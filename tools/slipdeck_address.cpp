@@ -1,7 +1,7 @@
 // slipdeck-address: parses address texts from scripts into waybill fields,
 // one JSON object per record, without a window.
 
-#include "batch/AddressCommand.h"
+#include "cli/AddressCommand.h"
 
 #include <QCoreApplication>
 #include <QFile>

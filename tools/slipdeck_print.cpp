@@ -1,10 +1,10 @@
 // slipdeck-print: prints bills and templates from scripts, through the same
 // print engine as the program, without opening a window.
 
-#include "app/FontMap.h"
-#include "app/RunPath.h"
-#include "bills/ui/SystemPrinter.h"
-#include "printer/PrintCommand.h"
+#include "base/FontMap.h"
+#include "base/RunPath.h"
+#include "ui/bills/SystemPrinter.h"
+#include "cli/PrintCommand.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "app/AppServices.h"
 
-#include "app/PrinterChoice.h"
+#include "base/PrinterChoice.h"
 
-#include "app/Version.h"
+#include "base/Version.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
 #include "refdata/DMServices.h"

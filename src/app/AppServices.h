@@ -5,7 +5,7 @@
 // usable (and tested) without a screen. Later subsystems add their own small
 // service classes here (catalogue, address book, dictionaries, ...).
 
-#include "app/ConfigStore.h"
+#include "templates/ConfigStore.h"
 #include "app/UserAccounts.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "app/Reminder.h"
 
-#include "app/ConfigStore.h"
+#include "templates/ConfigStore.h"
 #include "db/DBTable.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 namespace {
 const QString kTable = QStringLiteral("DataCDHPTable");

@@ -1,7 +1,7 @@
 #include "app/UserAccounts.h"
 
 #include "db/Database.h"
-#include "text/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

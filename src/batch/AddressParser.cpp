@@ -1,7 +1,7 @@
 #include "batch/AddressParser.h"
 
 #include "db/Database.h"
-#include "text/Functions.h"
+#include "base/Functions.h"
 
 #include <QFile>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "batch/ContactImport.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "db/Database.h"
 
 #include <memory>

@@ -1,12 +1,12 @@
 #include "batch/DraftBatch.h"
 
-#include "app/IniFile.h"
-#include "bills/AmountRender.h"
+#include "base/IniFile.h"
+#include "kinds/AmountRender.h"
 #include "bills/BillDocument.h"
-#include "bills/DueDate.h"
+#include "kinds/DueDate.h"
 #include "db/Database.h"
 #include "history/HistoryActions.h"
-#include "printer/BillSources.h"
+#include "bills/BillSources.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "batch/SheetReader.h"
 
-#include "text/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <QDate>
 #include <QDateTime>

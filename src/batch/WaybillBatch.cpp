@@ -1,6 +1,6 @@
 #include "batch/WaybillBatch.h"
 
-#include "bills/KindRules.h"
+#include "kinds/KindRules.h"
 #include "db/DbCursor.h"
 
 namespace WaybillBatch {

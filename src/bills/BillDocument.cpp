@@ -1,10 +1,10 @@
 #include "bills/BillDocument.h"
 
-#include "bills/DueDate.h"
-#include "bills/ItemNames.h"
-#include "bills/KindRules.h"
-#include "bills/KindSlips.h"
-#include "text/Functions.h"
+#include "kinds/DueDate.h"
+#include "kinds/ItemNames.h"
+#include "kinds/KindRules.h"
+#include "kinds/KindSlips.h"
+#include "base/Functions.h"
 
 #include <QDateTime>
 #include <QScopeGuard>

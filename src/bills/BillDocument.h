@@ -12,10 +12,10 @@
 // something declared or set it; the print engine sees a missing item as a
 // control the window does not have.
 
-#include "bills/AmountRender.h"
-#include "bills/BillKind.h"
+#include "kinds/AmountRender.h"
+#include "kinds/BillKind.h"
 #include "bills/BillStore.h"
-#include "bills/PrintEngine.h"
+#include "print/PrintEngine.h"
 #include "templates/TemplateRepository.h"
 
 #include <QDate>

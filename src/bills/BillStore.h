@@ -6,7 +6,7 @@
 // bound; the only name spliced into statement text is the kind's history
 // table, and its column names come from the kind description.
 
-#include "bills/BillKind.h"
+#include "kinds/BillKind.h"
 
 #include <QHash>
 #include <QList>

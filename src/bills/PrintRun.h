@@ -6,7 +6,7 @@
 // window, the command line and batch runs print through the same steps and
 // each shows (or writes out) the messages in its own way.
 
-#include "bills/PrintEngine.h"
+#include "print/PrintEngine.h"
 
 #include <QList>
 #include <QStringList>

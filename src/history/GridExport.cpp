@@ -1,9 +1,9 @@
 #include "history/GridExport.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "history/DbGridModel.h"
-#include "text/Functions.h"
-#include "text/TextCodec.h"
+#include "base/Functions.h"
+#include "base/TextCodec.h"
 
 #include <QDateTime>
 #include <QDir>

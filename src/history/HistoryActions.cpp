@@ -2,7 +2,7 @@
 
 #include "batch/WaybillBatch.h"
 
-#include "text/Functions.h"
+#include "base/Functions.h"
 
 #include <QUrlQuery>
 

@@ -1,6 +1,6 @@
 #include "history/HistoryKinds.h"
 
-#include "bills/KindSlips.h"
+#include "kinds/KindSlips.h"
 
 namespace {
 

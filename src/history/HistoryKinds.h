@@ -5,7 +5,7 @@
 // window and the search read only this, so a kind differs from another in
 // exactly the facts listed here.
 
-#include "bills/BillKind.h"
+#include "kinds/BillKind.h"
 
 #include <QList>
 #include <QString>

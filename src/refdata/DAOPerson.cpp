@@ -1,6 +1,6 @@
 #include "refdata/DAOPerson.h"
 
-#include "text/Functions.h"
+#include "base/Functions.h"
 
 namespace {
 

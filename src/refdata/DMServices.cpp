@@ -1,6 +1,6 @@
 #include "refdata/DMServices.h"
 
-#include "text/Functions.h"
+#include "base/Functions.h"
 
 namespace {
 

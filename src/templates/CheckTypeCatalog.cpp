@@ -1,11 +1,11 @@
 #include "templates/CheckTypeCatalog.h"
 
-#include "bills/BillKind.h"
+#include "kinds/BillKind.h"
 
 #include "db/DBTable.h"
 #include "db/Database.h"
-#include "db/Up2NewVersion.h"
-#include "text/Prompt.h"
+#include "templates/Up2NewVersion.h"
+#include "base/Prompt.h"
 
 #include <QHash>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "templates/ContentBuilder.h"
 
-#include "app/FontMap.h"
-#include "bills/PrinterDevice.h"
+#include "base/FontMap.h"
+#include "base/PrinterDevice.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/SystemPictures.h"

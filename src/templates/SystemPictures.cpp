@@ -1,6 +1,6 @@
 #include "templates/SystemPictures.h"
 
-#include "app/Version.h"
+#include "base/Version.h"
 
 #include <QDir>
 #include <QFile>

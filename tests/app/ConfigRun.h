@@ -4,7 +4,7 @@
 // template of its own: kind "测试单" with items ZDA, ZDB, ZDC.
 
 #include "app/AppServices.h"
-#include "app/ConfigStore.h"
+#include "templates/ConfigStore.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 

@@ -1,7 +1,7 @@
 #include "ConfigRun.h"
 
-#include "app/IniFile.h"
-#include "text/Prompt.h"
+#include "base/IniFile.h"
+#include "base/Prompt.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "ConfigRun.h"
 
-#include "app/IniFile.h"
-#include "app/ui/FormConfig.h"
-#include "text/Prompt.h"
+#include "base/IniFile.h"
+#include "ui/app/FormConfig.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // Address parsing, the receiver list rows and slipdeck-address.
 
-#include "batch/AddressCommand.h"
+#include "cli/AddressCommand.h"
 #include "batch/AddressParser.h"
 #include "batch/ReceiverRows.h"
 #include "db/Database.h"

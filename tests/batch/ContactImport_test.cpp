@@ -1,6 +1,6 @@
 #include "batch/ContactImport.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "batch/SheetReader.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"

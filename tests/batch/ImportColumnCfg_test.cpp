@@ -1,12 +1,12 @@
-#include "batch/ui/ImportColumnCfg.h"
+#include "ui/batch/ImportColumnCfg.h"
 
 #include "app/AppServices.h"
 #include "batch/ContactImport.h"
-#include "batch/ui/ImportWindow.h"
+#include "ui/batch/ImportWindow.h"
 #include "db/Database.h"
 #include "history/DbGridModel.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "batch/ui/ImportWindow.h"
+#include "ui/batch/ImportWindow.h"
 
 #include "app/AppServices.h"
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 // The address parsing window: the clipboard in, the party handed to the
 // waybill window or added to the batch list.
 
-#include "batch/ui/MatchAddr.h"
+#include "ui/batch/MatchAddr.h"
 
 #include "app/AppServices.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckKDD.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckKDD.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,15 +1,15 @@
 // The batch waybill window as a clerk uses it.
 
-#include "batch/ui/MutiPrint.h"
+#include "ui/batch/MutiPrint.h"
 
 #include "app/AppServices.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckKDD.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckKDD.h"
 #include "db/Database.h"
 #include "history/DbGridModel.h"
-#include "history/ui/DbGrid.h"
+#include "ui/history/DbGrid.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,13 +4,13 @@
 #include "batch/WaybillBatch.h"
 
 #include "app/AppServices.h"
-#include "bills/KindRules.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckKDD.h"
+#include "kinds/KindRules.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckKDD.h"
 #include "db/Database.h"
 #include "history/HistoryActions.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "bills/AmountRender.h"
+#include "kinds/AmountRender.h"
 #include "bills/BillStore.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ChequeFixture.h"
 
-#include "app/ConfigStore.h"
-#include "app/IniFile.h"
+#include "templates/ConfigStore.h"
+#include "base/IniFile.h"
 #include "refdata/DMServices.h"
 
 #include <QAbstractItemView>

@@ -4,12 +4,12 @@
 // window driven as a clerk would, printing on a recording device.
 
 #include "app/AppServices.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckZP.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckZP.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

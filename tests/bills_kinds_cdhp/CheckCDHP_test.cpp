@@ -1,6 +1,6 @@
 #include "DraftFixture.h"
 
-#include "app/ConfigStore.h"
+#include "templates/ConfigStore.h"
 #include "refdata/DMServices.h"
 
 #include <QAbstractItemView>

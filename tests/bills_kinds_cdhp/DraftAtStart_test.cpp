@@ -1,7 +1,7 @@
 #include "app/AppServices.h"
-#include "app/ConfigStore.h"
+#include "templates/ConfigStore.h"
 #include "app/Reminder.h"
-#include "bills/ui/CheckCDHP.h"
+#include "ui/bills/CheckCDHP.h"
 #include "db/Database.h"
 #include "mainwindow/FrameFixture.h"
 

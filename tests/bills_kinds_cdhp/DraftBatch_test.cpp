@@ -5,10 +5,10 @@
 #include "DraftFixture.h"
 
 #include "batch/DraftBatch.h"
-#include "batch/ui/ImportMatchCDHP.h"
-#include "batch/ui/MutiPrintCDHP.h"
+#include "ui/batch/ImportMatchCDHP.h"
+#include "ui/batch/MutiPrintCDHP.h"
 #include "history/DbGridModel.h"
-#include "history/ui/DbGrid.h"
+#include "ui/history/DbGrid.h"
 
 #include <QComboBox>
 #include <QDateEdit>

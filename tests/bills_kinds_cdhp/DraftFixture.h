@@ -4,13 +4,13 @@
 // templates, driven as a clerk would, printing on a recording device.
 
 #include "app/AppServices.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckCDHP.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckCDHP.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
 #include "templates/CheckTypeCatalog.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

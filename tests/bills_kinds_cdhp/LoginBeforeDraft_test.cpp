@@ -1,8 +1,8 @@
 #include "app/AppServices.h"
-#include "app/ConfigStore.h"
+#include "templates/ConfigStore.h"
 #include "app/Reminder.h"
 #include "app/UserAccounts.h"
-#include "app/ui/ProgramStart.h"
+#include "ui/app/ProgramStart.h"
 #include "db/Database.h"
 #include "mainwindow/FrameFixture.h"
 

@@ -4,9 +4,9 @@
 #include "mainwindow/FrameFixture.h"
 
 #include "history/HistoryKinds.h"
-#include "history/ui/HistoryCommands.h"
-#include "bills/ui/CheckJWH.h"
-#include "bills/ui/CheckKDD.h"
+#include "ui/history/HistoryCommands.h"
+#include "ui/bills/CheckJWH.h"
+#include "ui/bills/CheckKDD.h"
 #include "db/Database.h"
 
 #include <QAction>

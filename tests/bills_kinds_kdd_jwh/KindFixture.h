@@ -4,14 +4,14 @@
 // window, driven as a clerk would and printing on a recording device.
 
 #include "app/AppServices.h"
-#include "bills/BillKind.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckJWH.h"
-#include "bills/ui/CheckKDD.h"
+#include "kinds/BillKind.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckJWH.h"
+#include "ui/bills/CheckKDD.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The waybill's and the remittance's rules as plain functions of text.
 
-#include "bills/KindRules.h"
+#include "kinds/KindRules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "KindFixture.h"
 
-#include "bills/KindRules.h"
+#include "kinds/KindRules.h"
 #include "refdata/DMServices.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "KindFixture.h"
 
-#include "bills/CurrentPrinter.h"
-#include "printer/PrintCommand.h"
+#include "print/CurrentPrinter.h"
+#include "cli/PrintCommand.h"
 
 #include <QTextStream>
 #include <functional>

@@ -2,11 +2,11 @@
 
 #include "KindFixture.h"
 
-#include "app/IniFile.h"
-#include "bills/KindRules.h"
+#include "base/IniFile.h"
+#include "kinds/KindRules.h"
 #include "bills/PrintRun.h"
 #include "bills/BillDocument.h"
-#include "bills/PrintEngine.h"
+#include "print/PrintEngine.h"
 
 #include <QCoreApplication>
 

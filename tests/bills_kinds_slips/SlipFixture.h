@@ -5,16 +5,16 @@
 // and printing on a recording device.
 
 #include "app/AppServices.h"
-#include "bills/KindSlips.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckDEF.h"
-#include "bills/ui/CheckDHD.h"
-#include "bills/ui/CheckJKD.h"
-#include "bills/ui/CheckJZD.h"
+#include "kinds/KindSlips.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckDEF.h"
+#include "ui/bills/CheckDHD.h"
+#include "ui/bills/CheckJKD.h"
+#include "ui/bills/CheckJZD.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "SlipFixture.h"
 
-#include "printer/BillSources.h"
-#include "text/Functions.h"
+#include "bills/BillSources.h"
+#include "base/Functions.h"
 
 #include <QFocusEvent>
 

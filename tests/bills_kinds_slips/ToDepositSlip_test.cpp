@@ -1,10 +1,10 @@
 // "转进账单": the cheque, the wire transfer and the custom bill fill the
 // deposit slip of the frame, which then prints and stores what it shows.
 
-#include "bills/ui/CheckZP.h"
-#include "bills/ui/CheckDEF.h"
-#include "bills/ui/CheckDHD.h"
-#include "bills/ui/CheckJZD.h"
+#include "ui/bills/CheckZP.h"
+#include "ui/bills/CheckDEF.h"
+#include "ui/bills/CheckDHD.h"
+#include "ui/bills/CheckJZD.h"
 #include "mainwindow/FrameFixture.h"
 #include "refdata/DAOPerson.h"
 

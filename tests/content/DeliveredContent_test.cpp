@@ -4,11 +4,11 @@
 
 #include "support/TestRunDir.h"
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/ContentBuilder.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,14 +7,14 @@
 
 #include "support/TestRunDir.h"
 
-#include "app/FontMap.h"
-#include "bills/PrintEngine.h"
-#include "bills/PrinterDevice.h"
+#include "base/FontMap.h"
+#include "print/PrintEngine.h"
+#include "base/PrinterDevice.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/ContentBuilder.h"
-#include "templates/TemplateProof.h"
-#include "text/Prompt.h"
+#include "print/TemplateProof.h"
+#include "base/Prompt.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -4,15 +4,15 @@
 
 #include "support/TestRunDir.h"
 
-#include "app/FontMap.h"
-#include "bills/CurrentPrinter.h"
-#include "bills/PrintEngine.h"
+#include "base/FontMap.h"
+#include "print/CurrentPrinter.h"
+#include "print/PrintEngine.h"
 #include "db/Database.h"
-#include "printer/PrintCommand.h"
+#include "cli/PrintCommand.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/ContentBuilder.h"
-#include "templates/TemplateProof.h"
-#include "text/Prompt.h"
+#include "print/TemplateProof.h"
+#include "base/Prompt.h"
 
 #include <QProcess>
 #include <QRegularExpression>

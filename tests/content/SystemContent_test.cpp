@@ -1,9 +1,9 @@
 // The delivered content that is not a template: system pictures, currencies,
 // shared dictionaries, settings and the printer-model presets of Config.ini.
 
-#include "app/IniFile.h"
-#include "app/RunPath.h"
-#include "db/DataBuilder.h"
+#include "base/IniFile.h"
+#include "base/RunPath.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "templates/SystemPictures.h"
 

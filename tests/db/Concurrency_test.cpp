@@ -3,9 +3,9 @@
 // read-only use. The programs are this test program itself, started again
 // with a task in its environment (test ChildTask.Run).
 
-#include "bills/BillKind.h"
+#include "kinds/BillKind.h"
 #include "bills/BillStore.h"
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 

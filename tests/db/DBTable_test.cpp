@@ -1,7 +1,7 @@
 #include "support/TestRunDir.h"
 #include "db/DBTable.h"
 #include "db/Database.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "support/TestRunDir.h"
-#include "app/Version.h"
-#include "db/DataBuilder.h"
+#include "base/Version.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 
 #include <QFile>

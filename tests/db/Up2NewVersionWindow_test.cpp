@@ -1,9 +1,9 @@
-#include "db/ui/Up2NewVersion.h"
+#include "ui/app/Up2NewVersion.h"
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QFile>
 #include <QPointer>

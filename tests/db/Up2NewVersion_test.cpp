@@ -1,6 +1,6 @@
-#include "db/Up2NewVersion.h"
+#include "templates/Up2NewVersion.h"
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 

@@ -3,7 +3,7 @@
 
 #include "DesignFixture.h"
 
-#include "templates/ui/CheckDesign.h"
+#include "ui/templates/CheckDesign.h"
 
 #include <QCheckBox>
 #include <QComboBox>

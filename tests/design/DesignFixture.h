@@ -7,7 +7,7 @@
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 #include "templates/TemplateRepository.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <gtest/gtest.h>
 

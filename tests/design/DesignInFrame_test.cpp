@@ -5,9 +5,9 @@
 #include "bills/ChequeFixture.h"
 #include "mainwindow/FrameFixture.h"
 
-#include "bills/ui/PrintPreview.h"
-#include "printer/ui/PrintOffset.h"
-#include "templates/ui/CheckDesign.h"
+#include "ui/bills/PrintPreview.h"
+#include "ui/printer/PrintOffset.h"
+#include "ui/templates/CheckDesign.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "DesignFixture.h"
 
-#include "bills/ui/ImageShow.h"
-#include "bills/ui/PrintPreview.h"
+#include "ui/bills/ImageShow.h"
+#include "ui/bills/PrintPreview.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,10 +3,10 @@
 
 #include "DesignFixture.h"
 
-#include "bills/PrintEngine.h"
-#include "bills/PrinterDevice.h"
-#include "templates/ui/TemplateDesigner.h"
-#include "text/Functions.h"
+#include "print/PrintEngine.h"
+#include "base/PrinterDevice.h"
+#include "ui/templates/TemplateDesigner.h"
+#include "base/Functions.h"
 
 #include <QComboBox>
 #include <QUndoStack>

@@ -1,5 +1,5 @@
 #include "history/DbGridModel.h"
-#include "history/ui/DbGrid.h"
+#include "ui/history/DbGrid.h"
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>

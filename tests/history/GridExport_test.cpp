@@ -1,7 +1,7 @@
 // Grid exports: CSV in GB18030 that round-trips awkward remarks, .xlsx whose
 // cells stay text, and the per-window column layout keys.
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "db/Database.h"
 #include "history/DbGridModel.h"
 #include "history/GridExport.h"

@@ -3,7 +3,7 @@
 // outside the common bill form takes the bill through its BrowseOldCheck.
 
 #include "history/HistoryKinds.h"
-#include "history/ui/HistoryCommands.h"
+#include "ui/history/HistoryCommands.h"
 #include "mainwindow/FrameFixture.h"
 
 #include <QCoreApplication>

@@ -3,21 +3,21 @@
 // for a reprint that matches its first print.
 
 #include "app/AppServices.h"
-#include "app/ConfigStore.h"
-#include "app/IniFile.h"
+#include "templates/ConfigStore.h"
+#include "base/IniFile.h"
 #include "app/Reminder.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckZP.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckZP.h"
 #include "db/Database.h"
 #include "history/HistoryKinds.h"
-#include "history/ui/DbGrid.h"
-#include "history/ui/ExportWindow.h"
-#include "history/ui/GridConfig.h"
-#include "app/Desktop.h"
-#include "history/ui/HistoryWindow.h"
+#include "ui/history/DbGrid.h"
+#include "ui/history/ExportWindow.h"
+#include "ui/history/GridConfig.h"
+#include "base/Desktop.h"
+#include "ui/history/HistoryWindow.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "app/AppServices.h"
 #include "app/UserAccounts.h"
-#include "app/ui/ProgramStart.h"
-#include "app/ui/ShellCommands.h"
-#include "app/ui/UserWindows.h"
+#include "ui/app/ProgramStart.h"
+#include "ui/app/ShellCommands.h"
+#include "ui/app/UserWindows.h"
 #include "db/Database.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "app/ShellTexts.h"
-#include "app/ui/QtChineseTexts.h"
+#include "base/ShellTexts.h"
+#include "ui/app/QtChineseTexts.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #include "FrameFixture.h"
 
-#include "app/IniFile.h"
-#include "app/PrinterChoice.h"
-#include "app/RunPath.h"
-#include "app/ShellTexts.h"
+#include "base/IniFile.h"
+#include "base/PrinterChoice.h"
+#include "base/RunPath.h"
+#include "base/ShellTexts.h"
 #include "app/UserAccounts.h"
 #include "db/Database.h"
 

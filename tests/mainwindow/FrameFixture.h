@@ -3,12 +3,12 @@
 // A frame on a throw-away run folder: fresh database, its own install record
 // file, a scripted prompter, no real desktop opener, nothing registered.
 
-#include "app/Desktop.h"
-#include "app/ui/MainMDI.h"
-#include "app/ui/WindowRegistry.h"
+#include "base/Desktop.h"
+#include "ui/app/MainMDI.h"
+#include "ui/app/WindowRegistry.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
-#include "text/Registry.h"
+#include "base/Prompt.h"
+#include "base/Registry.h"
 
 #include <QTemporaryDir>
 #include <QUrl>

@@ -2,7 +2,7 @@
 // per-user one with the program folder's permissions: the clerk is told
 // once at each change, never at a start that uses the same folder again.
 
-#include "app/RunPath.h"
+#include "base/RunPath.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "app/FontMap.h"
-#include "app/PrinterChoice.h"
-#include "app/RunPath.h"
+#include "base/FontMap.h"
+#include "base/PrinterChoice.h"
+#include "base/RunPath.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "FrameFixture.h"
 
-#include "app/ui/ProgramStart.h"
-#include "db/DataBuilder.h"
+#include "ui/app/ProgramStart.h"
+#include "templates/DataBuilder.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

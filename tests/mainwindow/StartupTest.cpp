@@ -1,9 +1,9 @@
 #include "FrameFixture.h"
 
 #include "app/AppServices.h"
-#include "app/IniFile.h"
-#include "app/ShellTexts.h"
-#include "app/ui/ProgramStart.h"
+#include "base/IniFile.h"
+#include "base/ShellTexts.h"
+#include "ui/app/ProgramStart.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,9 +7,9 @@
 
 #include "PrintFixture.h"
 
-#include "app/PrinterChoice.h"
-#include "bills/CurrentPrinter.h"
-#include "bills/ui/SystemPrinter.h"
+#include "base/PrinterChoice.h"
+#include "print/CurrentPrinter.h"
+#include "ui/bills/SystemPrinter.h"
 
 #include <QCoreApplication>
 #include <QDir>

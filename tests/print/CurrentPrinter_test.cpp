@@ -1,5 +1,5 @@
-#include "app/PrinterChoice.h"
-#include "bills/CurrentPrinter.h"
+#include "base/PrinterChoice.h"
+#include "print/CurrentPrinter.h"
 
 #include <gtest/gtest.h>
 

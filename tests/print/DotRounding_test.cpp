@@ -3,8 +3,8 @@
 // over the whole range of positions at the usual resolutions, and to the
 // earlier rounding through decimal text, which it replaced.
 
-#include "bills/PrintEngine.h"
-#include "text/Functions.h"
+#include "print/PrintEngine.h"
+#include "base/Functions.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // aborted, held-back or failed document leaves the old file as it was and no
 // new or temporary file beside it.
 
-#include "bills/PrinterDevice.h"
+#include "base/PrinterDevice.h"
 
 #include <QDir>
 #include <QFile>

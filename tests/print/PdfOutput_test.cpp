@@ -1,6 +1,6 @@
 #include "PrintFixture.h"
 
-#include "bills/ui/SystemPrinter.h"
+#include "ui/bills/SystemPrinter.h"
 
 #include <QFile>
 #include <QFont>

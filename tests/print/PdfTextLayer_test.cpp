@@ -2,8 +2,8 @@
 // share an ideograph's glyph and the tab that shares the space's are renamed
 // in Qt's character maps, in place.
 
-#include "bills/PdfTextLayer.h"
-#include "bills/PrinterDevice.h"
+#include "base/PdfTextLayer.h"
+#include "base/PrinterDevice.h"
 
 #include <QFile>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "PrintFixture.h"
 
-#include "app/ConfigStore.h"
+#include "templates/ConfigStore.h"
 
 #include <QColor>
 #include <QFile>

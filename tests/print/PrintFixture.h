@@ -3,10 +3,10 @@
 // A run folder with one small cheque template, and a bill whose controls a
 // test fills in by item name.
 
-#include "bills/PrintEngine.h"
+#include "print/PrintEngine.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QHash>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "PrinterFixture.h"
 
-#include "bills/BillKind.h"
+#include "kinds/BillKind.h"
 #include "bills/BillStore.h"
-#include "printer/BillSources.h"
+#include "bills/BillSources.h"
 #include "templates/TemplateRepository.h"
 
 TEST(BillKinds, FoundByNameCodeOrTable)

@@ -3,9 +3,9 @@
 
 #include "bills/ChequeFixture.h"
 
-#include "bills/PrintEngine.h"
+#include "print/PrintEngine.h"
 #include "templates/TemplateRepository.h"
-#include "templates/ui/TemplateDesigner.h"
+#include "ui/templates/TemplateDesigner.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -4,8 +4,8 @@
 
 #include "app/AppServices.h"
 #include "db/Database.h"
-#include "printer/ui/LockPrinter.h"
-#include "printer/ui/PrintOffset.h"
+#include "ui/printer/LockPrinter.h"
+#include "ui/printer/PrintOffset.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "PrinterFixture.h"
 
-#include "printer/ui/PrintOffset.h"
+#include "ui/printer/PrintOffset.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -5,7 +5,7 @@
 #include "app/AppServices.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <gtest/gtest.h>
 

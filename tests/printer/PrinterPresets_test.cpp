@@ -1,9 +1,9 @@
 #include "PrinterFixture.h"
 
-#include "app/IniFile.h"
-#include "bills/PrintEngine.h"
-#include "printer/PrinterPresets.h"
-#include "printer/ui/LockPrinter.h"
+#include "base/IniFile.h"
+#include "print/PrintEngine.h"
+#include "print/PrinterPresets.h"
+#include "ui/printer/LockPrinter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "PrinterFixture.h"
 
-#include "printer/TemplateOffset.h"
+#include "print/TemplateOffset.h"
 
 TEST(OffsetFields, TextsBecomeNumbersWithinTheirRange)
 {

@@ -1,9 +1,9 @@
 #include "app/AppServices.h"
 #include "db/Database.h"
-#include "refdata/ui/Com.h"
-#include "refdata/ui/DMConfig.h"
-#include "refdata/ui/SsSet.h"
-#include "text/Prompt.h"
+#include "ui/refdata/Com.h"
+#include "ui/refdata/DMConfig.h"
+#include "ui/refdata/SsSet.h"
+#include "base/Prompt.h"
 
 #include "support/TestRunDir.h"
 

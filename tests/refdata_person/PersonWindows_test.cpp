@@ -1,8 +1,8 @@
-#include "history/ui/DbGrid.h"
-#include "refdata/ui/PersonInfo.h"
-#include "refdata/ui/PersonManage.h"
+#include "ui/history/DbGrid.h"
+#include "ui/refdata/PersonInfo.h"
+#include "ui/refdata/PersonManage.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QComboBox>
 #include <QLabel>

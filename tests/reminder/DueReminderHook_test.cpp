@@ -1,5 +1,5 @@
 #include "app/Reminder.h"
-#include "app/ui/DueReminderHook.h"
+#include "ui/app/DueReminderHook.h"
 #include "mainwindow/FrameFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "db/DBTable.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -4,22 +4,22 @@
 // capitals) and the items its layout hides.
 
 #include "app/AppServices.h"
-#include "bills/BillKind.h"
-#include "bills/CurrentPrinter.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/CheckCDHP.h"
-#include "bills/ui/CheckDEF.h"
-#include "bills/ui/CheckDHD.h"
-#include "bills/ui/CheckJKD.h"
-#include "bills/ui/CheckJZD.h"
-#include "bills/ui/CheckZP.h"
+#include "kinds/BillKind.h"
+#include "print/CurrentPrinter.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/CheckCDHP.h"
+#include "ui/bills/CheckDEF.h"
+#include "ui/bills/CheckDHD.h"
+#include "ui/bills/CheckJKD.h"
+#include "ui/bills/CheckJZD.h"
+#include "ui/bills/CheckZP.h"
 #include "db/Database.h"
-#include "printer/PrintCommand.h"
+#include "cli/PrintCommand.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/TemplateRepository.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

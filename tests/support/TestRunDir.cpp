@@ -1,6 +1,6 @@
 #include "TestRunDir.h"
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "db/Database.h"
 #include "support/TestRunDir.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <gtest/gtest.h>
 

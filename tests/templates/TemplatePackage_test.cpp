@@ -1,6 +1,6 @@
 #include "templates/TemplatePackage.h"
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 #include "templates/CheckTypeCatalog.h"

@@ -1,12 +1,12 @@
-#include "templates/ui/TemplateWindows.h"
+#include "ui/templates/TemplateWindows.h"
 
 #include "app/AppServices.h"
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/ContentBuilder.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QFile>
 #include <QLabel>

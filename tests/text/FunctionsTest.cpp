@@ -1,4 +1,4 @@
-#include "text/Functions.h"
+#include "base/Functions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "text/Prompt.h"
-#include "text/ui/InputValue.h"
-#include "text/ui/WidgetPrompter.h"
+#include "base/Prompt.h"
+#include "ui/common/InputValue.h"
+#include "ui/common/WidgetPrompter.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "text/Prompt.h"
-#include "text/Registry.h"
+#include "base/Prompt.h"
+#include "base/Registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

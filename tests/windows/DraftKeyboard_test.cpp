@@ -1,7 +1,7 @@
 // The acceptance draft in the frame, driven from the keyboard only.
 
 #include "WindowWalk.h"
-#include "bills/ui/CheckCDHP.h"
+#include "ui/bills/CheckCDHP.h"
 #include "mainwindow/FrameFixture.h"
 #include "refdata/DAOPerson.h"
 

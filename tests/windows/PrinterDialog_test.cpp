@@ -1,7 +1,7 @@
 // Qt's own printer dialog, as the printer set-up command shows it, in Chinese.
 
 #include "WindowWalk.h"
-#include "app/ui/QtChineseTexts.h"
+#include "ui/app/QtChineseTexts.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

@@ -3,14 +3,14 @@
 
 #include "app/AppServices.h"
 #include "db/Database.h"
-#include "history/ui/DbGrid.h"
+#include "ui/history/DbGrid.h"
 #include "refdata/DAOPerson.h"
 #include "refdata/DMServices.h"
-#include "refdata/ui/PersonManage.h"
-#include "refdata/ui/SsSet.h"
+#include "ui/refdata/PersonManage.h"
+#include "ui/refdata/SsSet.h"
 #include "support/TestRunDir.h"
-#include "text/Functions.h"
-#include "text/Prompt.h"
+#include "base/Functions.h"
+#include "base/Prompt.h"
 
 #include <QApplication>
 #include <QLabel>

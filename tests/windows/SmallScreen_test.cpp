@@ -4,7 +4,7 @@
 
 #include "WindowWalk.h"
 
-#include "app/ui/WindowRegistry.h"
+#include "ui/app/WindowRegistry.h"
 #include "mainwindow/FrameFixture.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // sender side before its receiver side.
 
 #include "WindowWalk.h"
-#include "bills/ui/CheckForm.h"
+#include "ui/bills/CheckForm.h"
 #include "mainwindow/FrameFixture.h"
 
 #include <QDateEdit>

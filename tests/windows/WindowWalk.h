@@ -6,7 +6,7 @@
 // inspected and closed. Commands and windows are found from the frame itself,
 // so windows registered later are walked without changing these tests.
 
-#include "app/ui/MainMDI.h"
+#include "ui/app/MainMDI.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,0 +1,581 @@
+#include "base/PrinterDevice.h"
+
+#include "base/PdfTextLayer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
+
+PrinterError::PrinterError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+QString DeviceFont::describe() const
+{
+    QString s = family + u' ' + QString::number(pointSize) + QStringLiteral("pt");
+    if (bold)
+        s += QStringLiteral(" bold");
+    if (italic)
+        s += QStringLiteral(" italic");
+    if (underline)
+        s += QStringLiteral(" underline");
+    if (color != QColor(Qt::black))
+        s += u' ' + color.name();
+    return s;
+}
+
+QFont qFontFor(const DeviceFont &font)
+{
+    QFont f(font.family.isEmpty() ? QStringLiteral("宋体") : font.family);
+    // A size of 0 asks for the device's default size, which is the canvas default.
+    f.setPointSize(font.pointSize > 0 ? font.pointSize : DeviceFont{}.pointSize);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    // Bill text needs no shaping. Shaped runs may use glyphs the font's
+    // character map does not reach (the digits of "A10086" in the CJK
+    // fonts), which a PDF text layer then cannot name.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+int halfWidthCharWidth(const DeviceFont &font, const QPaintDevice *paintDevice)
+{
+    return QFontMetrics(qFontFor(font), paintDevice).horizontalAdvance(QLatin1Char('x'));
+}
+
+// ---- PaintedPrinterDevice ---------------------------------------------------
+
+PaintedPrinterDevice::~PaintedPrinterDevice()
+{
+    // A document left open (an exception between begin and end) is dropped,
+    // never half-written as if complete.
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+void PaintedPrinterDevice::resetCanvasFont()
+{
+    // Every document and page starts with the canvas default, set for real.
+    m_painterFontSet = false;
+    setFont(DeviceFont{});
+}
+
+void PaintedPrinterDevice::setPaperSize(int widthTenthMm, int heightTenthMm, PaperOrientation orientation)
+{
+    setOrientation(orientation);
+    m_paper = widthTenthMm > 0 && heightTenthMm > 0 ? QSize(widthTenthMm, heightTenthMm) : QSize();
+}
+
+QPageLayout PaintedPrinterDevice::pageLayoutFor(const QPageSize &fallback, const QMarginsF &margins) const
+{
+    const bool landscape = m_orientation == PaperOrientation::Landscape;
+    const QPageLayout::Orientation o = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    if (m_paper.isEmpty())
+        return QPageLayout(fallback, o, margins);
+    // The form lies face up width × height; fed sideways, the sheet the
+    // printer takes is the form turned, and landscape turns the drawing back.
+    QSizeF mm(m_paper.width() / 10.0, m_paper.height() / 10.0);
+    if (landscape)
+        mm.transpose();
+    const QPageSize size(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, o, margins);
+}
+
+PaintedPrinterDevice::FontEntry &PaintedPrinterDevice::entryFor(const DeviceFont &font) const
+{
+    const QPaintDevice *device = paintDevice();
+    if (device != m_fontsDevice) {
+        m_fonts.clear();
+        m_entry = nullptr;
+        m_fontsDevice = device;
+    }
+    const int style = (font.bold ? 1 : 0) | (font.italic ? 2 : 0) | (font.underline ? 4 : 0);
+    auto [it, added] = m_fonts.try_emplace(std::make_tuple(font.family, font.pointSize, style));
+    if (added)
+        it->second.qfont = qFontFor(font);
+    return it->second;
+}
+
+void PaintedPrinterDevice::beginDocument()
+{
+    if (m_painter.isActive())
+        throw PrinterError(QStringLiteral("打印文档已经打开"));
+    prepareDocument();
+    // The device may be new (or differently set up): measure fonts afresh.
+    m_fonts.clear();
+    m_entry = nullptr;
+    m_fontsDevice = nullptr;
+    if (!m_painter.begin(paintDevice()))
+        throw PrinterError(QStringLiteral("无法开始打印文档"));
+    resetCanvasFont();
+}
+
+bool PaintedPrinterDevice::startNewPage() { return paintDevice()->newPage(); }
+
+void PaintedPrinterDevice::newPage()
+{
+    if (!m_painter.isActive())
+        throw PrinterError(QStringLiteral("打印机未处于打印状态"));
+    if (!startNewPage())
+        throw PrinterError(QStringLiteral("无法开始新的一页"));
+    resetCanvasFont();
+}
+
+void PaintedPrinterDevice::endDocument()
+{
+    if (!m_painter.isActive())
+        throw PrinterError(QStringLiteral("打印机未处于打印状态"));
+    if (!m_painter.end())
+        throw PrinterError(QStringLiteral("无法结束打印文档"));
+    finishDocument();
+}
+
+void PaintedPrinterDevice::abort()
+{
+    if (!m_painter.isActive())
+        return;
+    abortActiveDocument();
+    if (m_painter.isActive())
+        m_painter.end();
+    discardDocument();
+}
+
+void PaintedPrinterDevice::setFont(const DeviceFont &font)
+{
+    // An unchanged font is not set again: a bill sets one per item, a batch
+    // thousands of times.
+    if (m_entry && m_painterFontSet && m_painter.isActive() && font == m_font)
+        return;
+    const bool sameColor = m_painterFontSet && m_painter.isActive() && font.color == m_font.color;
+    FontEntry *previous = m_painterFontSet ? m_entry : nullptr;
+    m_font = font;
+    m_entry = &entryFor(font);
+    if (m_painter.isActive()) {
+        if (m_entry != previous)
+            m_painter.setFont(m_entry->qfont);
+        if (!sameColor)
+            m_painter.setPen(font.color);
+        m_painterFontSet = true;
+    } else {
+        m_painterFontSet = false;
+    }
+}
+
+void PaintedPrinterDevice::textOut(int deviceX, int deviceY, const QString &text)
+{
+    if (!m_painter.isActive())
+        throw PrinterError(QStringLiteral("打印机未处于打印状态"));
+    if (!m_entry)
+        m_entry = &entryFor(m_font);
+    FontEntry &e = *m_entry;
+    if (e.ascent < 0)
+        e.ascent = QFontMetricsF(e.qfont, paintDevice()).ascent();
+    m_painter.drawText(QPointF(deviceX, deviceY + e.ascent), text);
+}
+
+int PaintedPrinterDevice::dpiX() const { return paintDevice()->logicalDpiX(); }
+int PaintedPrinterDevice::dpiY() const { return paintDevice()->logicalDpiY(); }
+
+int PaintedPrinterDevice::averageCharWidth() const
+{
+    if (!m_entry || m_fontsDevice != paintDevice())
+        m_entry = &entryFor(m_font);
+    FontEntry &e = *m_entry;
+    if (e.avgWidth < 0)
+        e.avgWidth = QFontMetrics(e.qfont, paintDevice()).horizontalAdvance(QLatin1Char('x'));
+    return e.avgWidth;
+}
+
+// ---- PdfPrinterDevice -------------------------------------------------------
+
+namespace {
+
+// Temporary files of a target: ".<name>.<pid>-XXXXXX.part" beside it, hidden,
+// and named after the program that writes them, so that one left by a killed
+// program can be told from one that is still being written.
+QString temporaryPrefix(const QFileInfo &target)
+{
+    return QStringLiteral(".") + target.fileName() + u'.';
+}
+
+// Removes what killed programs left of earlier documents for this target.
+void removeAbandonedTemporaries(const QFileInfo &target)
+{
+#ifdef Q_OS_UNIX
+    const QString prefix = temporaryPrefix(target);
+    const QDir dir = target.absoluteDir();
+    const QStringList names =
+        dir.entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString rest = name.mid(prefix.size());
+        bool ok = false;
+        const qint64 pid = rest.section(u'-', 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0)
+            continue;
+        if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+            QFile::remove(dir.filePath(name));
+    }
+#else
+    Q_UNUSED(target);
+#endif
+}
+
+bool syncToDisk(QFileDevice &file)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+} // namespace
+
+PdfPrinterDevice::PdfPrinterDevice(const QString &filePath, int dpi, const QPageSize &pageSize)
+    : m_filePath(filePath), m_dpi(dpi), m_pageSize(pageSize)
+{
+    m_metricsBuffer = std::make_unique<QBuffer>();
+    m_metrics = makeWriter(m_metricsBuffer.get());
+}
+
+PdfPrinterDevice::~PdfPrinterDevice()
+{
+    abort();
+    discardHeld();
+    closeOutput();
+    removeTemporary();
+}
+
+std::unique_ptr<QPdfWriter> PdfPrinterDevice::makeWriter(QIODevice *out) const
+{
+    auto writer = std::make_unique<QPdfWriter>(out);
+    writer->setResolution(m_dpi);
+    writer->setCreator(QStringLiteral("Slipdeck"));
+    if (!documentName().isEmpty())
+        writer->setTitle(documentName());
+    writer->setPageLayout(pageLayoutFor(m_pageSize, QMarginsF(0, 0, 0, 0)));
+    return writer;
+}
+
+QPagedPaintDevice *PdfPrinterDevice::paintDevice() const
+{
+    return m_writer ? m_writer.get() : m_metrics.get();
+}
+
+QString PdfPrinterDevice::targetProblem(const QString &filePath)
+{
+    const QFileInfo target(filePath);
+    if (filePath.trimmed().isEmpty())
+        return QStringLiteral("没有给出文件名");
+    if (target.isDir())
+        return QStringLiteral("%1 是一个文件夹").arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+    if (target.exists() && !target.isFile())
+        return QString(); // a device: written directly
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("文件夹不存在：%1").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (!folder.isDir())
+        return QStringLiteral("%1 不是文件夹").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("文件夹不能写入：%1").arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    return QString();
+}
+
+void PdfPrinterDevice::fail(const QString &what, const QString &reason)
+{
+    // A write cut short by a full disk may carry no reason of its own.
+    QString why = reason;
+    const QStorageInfo volume(QFileInfo(m_filePath).absolutePath());
+    if (m_out && volume.isValid() && volume.bytesAvailable() < 64 * 1024)
+        why = QStringLiteral("磁盘空间不足；") + reason;
+    m_lastError = QStringLiteral("%1PDF文件失败：%2（%3）").arg(what, QDir::toNativeSeparators(m_filePath), why);
+    m_writer.reset();
+    closeOutput();
+    removeTemporary();
+    throw PrinterError(m_lastError);
+}
+
+void PdfPrinterDevice::closeOutput()
+{
+    m_writer.reset();
+    if (m_out) {
+        if (m_out->isOpen())
+            m_out->close();
+        m_out.reset();
+    }
+}
+
+void PdfPrinterDevice::removeTemporary()
+{
+    if (!m_tempPath.isEmpty()) {
+        QFile::remove(m_tempPath);
+        m_tempPath.clear();
+    }
+}
+
+void PdfPrinterDevice::prepareDocument()
+{
+    // A fresh writer per document: it picks up the orientation and starts the file anew.
+    discardHeld();
+    closeOutput();
+    removeTemporary();
+    m_lastError.clear();
+    m_metrics = makeWriter(m_metricsBuffer.get());
+
+    const QFileInfo target(m_filePath);
+    if (target.exists() && !target.isFile()) {
+        auto direct = std::make_unique<QFile>(m_filePath);
+        if (!direct->open(QIODevice::WriteOnly))
+            fail(QStringLiteral("打开"), direct->errorString());
+        m_out = std::move(direct);
+    } else {
+        const QString problem = targetProblem(m_filePath);
+        if (!problem.isEmpty())
+            fail(QStringLiteral("打开"), problem);
+        removeAbandonedTemporaries(target);
+        auto temp = std::make_unique<QTemporaryFile>(
+            target.absolutePath() + u'/' + temporaryPrefix(target)
+            + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX.part"));
+        temp->setAutoRemove(false);
+        if (!temp->open())
+            fail(QStringLiteral("建立"), temp->errorString());
+        m_tempPath = temp->fileName();
+        m_out = std::move(temp);
+    }
+    m_writer = makeWriter(m_out.get());
+}
+
+void PdfPrinterDevice::finishDocument()
+{
+    // The writer reports no failed write: the file itself knows.
+    m_writer.reset();
+    if (!m_out)
+        fail(QStringLiteral("写入"), QStringLiteral("文件没有打开"));
+    if (m_out->error() != QFileDevice::NoError)
+        fail(QStringLiteral("写入"), m_out->errorString());
+    if (!m_out->isOpen() || !m_out->flush() || m_out->error() != QFileDevice::NoError)
+        fail(QStringLiteral("写入"), m_out->errorString());
+    if (!m_tempPath.isEmpty() && !syncToDisk(*m_out))
+        fail(QStringLiteral("写入"), QString::fromLocal8Bit(strerror(errno)));
+    m_out->close();
+    if (m_out->error() != QFileDevice::NoError)
+        fail(QStringLiteral("写入"), m_out->errorString());
+    m_out.reset();
+    if (m_tempPath.isEmpty())
+        return; // written directly onto a device
+
+    // Text a reader copies out of the file reads as printed.
+    if (!PdfTextLayer::repairToUnicode(m_tempPath))
+        fail(QStringLiteral("写入"), QStringLiteral("无法整理文字层"));
+    {
+        QFile repaired(m_tempPath);
+        if (!repaired.open(QIODevice::ReadWrite) || !syncToDisk(repaired))
+            fail(QStringLiteral("写入"), repaired.errorString());
+    }
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (QFileInfo::exists(m_filePath))
+        permissions = QFile::permissions(m_filePath); // a replaced file keeps its permissions
+    QFile::setPermissions(m_tempPath, permissions);
+    m_heldPath = m_tempPath;
+    m_tempPath.clear();
+    if (!m_hold && !commit())
+        throw PrinterError(m_lastError);
+}
+
+bool PdfPrinterDevice::commit()
+{
+    if (m_heldPath.isEmpty())
+        return true;
+    std::error_code ec;
+    // Replaces the old file in one step (a rename within one folder).
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(m_heldPath).toStdString()),
+                            std::filesystem::path(QFile::encodeName(m_filePath).toStdString()), ec);
+    if (ec) {
+        m_lastError = QStringLiteral("保存PDF文件失败：%1（%2）")
+                          .arg(QDir::toNativeSeparators(m_filePath), QString::fromLocal8Bit(ec.message().c_str()));
+        QFile::remove(m_heldPath);
+        m_heldPath.clear();
+        return false;
+    }
+    m_heldPath.clear();
+    return true;
+}
+
+void PdfPrinterDevice::discardHeld()
+{
+    if (!m_heldPath.isEmpty()) {
+        QFile::remove(m_heldPath);
+        m_heldPath.clear();
+    }
+}
+
+void PdfPrinterDevice::discardDocument()
+{
+    // The painter has stopped: drop what was written, never the old file.
+    closeOutput();
+    removeTemporary();
+}
+
+// ---- RecordingDevice --------------------------------------------------------
+
+void RecordingDevice::failIfAsked(const QString &op) const
+{
+    if (failOn.contains(op))
+        throw PrinterError(QStringLiteral("模拟的打印机故障：") + op);
+}
+
+QStringList RecordingDevice::textStrings() const
+{
+    QStringList out;
+    for (const TextOut &t : texts)
+        out << t.text;
+    return out;
+}
+
+void RecordingDevice::clear()
+{
+    log.clear();
+    texts.clear();
+}
+
+QString RecordingDevice::name() const { return m_forward ? m_forward->name() : printerName; }
+
+void RecordingDevice::setOrientation(PaperOrientation orientation)
+{
+    failIfAsked(QStringLiteral("orientation"));
+    log << (orientation == PaperOrientation::Landscape ? QStringLiteral("orientation landscape")
+                                                       : QStringLiteral("orientation portrait"));
+    m_orientation = orientation;
+    if (m_forward)
+        m_forward->setOrientation(orientation);
+}
+
+void RecordingDevice::setPaperSize(int widthTenthMm, int heightTenthMm, PaperOrientation orientation)
+{
+    failIfAsked(QStringLiteral("orientation"));
+    m_orientation = orientation;
+    m_paper = widthTenthMm > 0 && heightTenthMm > 0 ? QSize(widthTenthMm, heightTenthMm) : QSize();
+    log << QStringLiteral("paper %1x%2 %3")
+               .arg(m_paper.width())
+               .arg(m_paper.height())
+               .arg(orientation == PaperOrientation::Landscape ? QStringLiteral("landscape")
+                                                               : QStringLiteral("portrait"));
+    if (m_forward)
+        m_forward->setPaperSize(widthTenthMm, heightTenthMm, orientation);
+}
+
+void RecordingDevice::setCopyCount(int n)
+{
+    failIfAsked(QStringLiteral("copies"));
+    m_copies = n < 1 ? 1 : n;
+    log << QStringLiteral("copies %1").arg(m_copies);
+    if (m_forward)
+        m_forward->setCopyCount(n);
+}
+
+void RecordingDevice::beginDocument()
+{
+    failIfAsked(QStringLiteral("begin"));
+    if (m_printing)
+        throw PrinterError(QStringLiteral("打印文档已经打开"));
+    if (m_forward)
+        m_forward->beginDocument();
+    log << QStringLiteral("begin");
+    m_printing = true;
+    ++m_document;
+    m_page = 1;
+    pagesInLastDocument = 1;
+    lastDocumentCopies = m_copies;
+    lastDocumentOrientation = m_orientation;
+    lastDocumentName = documentName();
+    m_font = DeviceFont{};
+}
+
+void RecordingDevice::newPage()
+{
+    failIfAsked(QStringLiteral("page"));
+    if (!m_printing)
+        throw PrinterError(QStringLiteral("打印机未处于打印状态"));
+    if (m_forward)
+        m_forward->newPage();
+    log << QStringLiteral("page");
+    ++m_page;
+    pagesInLastDocument = m_page;
+    m_font = DeviceFont{};
+}
+
+void RecordingDevice::endDocument()
+{
+    failIfAsked(QStringLiteral("end"));
+    if (!m_printing)
+        throw PrinterError(QStringLiteral("打印机未处于打印状态"));
+    if (m_forward)
+        m_forward->endDocument();
+    log << QStringLiteral("end");
+    m_printing = false;
+    ++documentsEnded;
+}
+
+void RecordingDevice::abort()
+{
+    if (m_forward)
+        m_forward->abort();
+    log << QStringLiteral("abort");
+    ++aborts;
+    m_printing = false;
+}
+
+void RecordingDevice::setFont(const DeviceFont &font)
+{
+    failIfAsked(QStringLiteral("font"));
+    if (m_forward)
+        m_forward->setFont(font);
+    log << QStringLiteral("font ") + font.describe();
+    m_font = font;
+}
+
+void RecordingDevice::textOut(int deviceX, int deviceY, const QString &text)
+{
+    failIfAsked(QStringLiteral("text"));
+    if (!m_printing)
+        throw PrinterError(QStringLiteral("打印机未处于打印状态"));
+    if (m_forward)
+        m_forward->textOut(deviceX, deviceY, text);
+    log << QStringLiteral("text %1 %2 %3").arg(deviceX).arg(deviceY).arg(text);
+    texts.append({m_page, m_document, deviceX, deviceY, text, m_font});
+}
+
+int RecordingDevice::dpiX() const { return m_forward ? m_forward->dpiX() : fixedDpiX; }
+int RecordingDevice::dpiY() const { return m_forward ? m_forward->dpiY() : fixedDpiY; }
+int RecordingDevice::physicalTopOffset() const
+{
+    return m_forward ? m_forward->physicalTopOffset() : fixedTopOffset;
+}
+
+int RecordingDevice::averageCharWidth() const
+{
+    if (m_forward)
+        return m_forward->averageCharWidth();
+    return averageCharWidthOf ? averageCharWidthOf(m_font) : fixedAverageCharWidth;
+}

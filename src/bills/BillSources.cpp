@@ -1,0 +1,132 @@
+#include "bills/BillSources.h"
+
+#include "kinds/BillKind.h"
+#include "db/Database.h"
+#include "templates/TemplateRepository.h"
+
+#include <QSet>
+#include <algorithm>
+
+// ---- MapValueSource -----------------------------------------------------------
+
+BillControl MapValueSource::findControl(const QString &itemName) const
+{
+    return m_controls.value(itemName.toUpper());
+}
+
+void MapValueSource::setText(const QString &itemName, const QString &text)
+{
+    BillControl c;
+    c.kind = BillControl::Kind::Text;
+    c.text = text;
+    m_controls.insert(itemName.toUpper(), c);
+}
+
+void MapValueSource::setBox(const QString &itemName, bool checked)
+{
+    BillControl c;
+    c.kind = BillControl::Kind::CheckBox;
+    c.checked = checked;
+    m_controls.insert(itemName.toUpper(), c);
+}
+
+void MapValueSource::hide(const QString &itemName)
+{
+    const auto it = m_controls.find(itemName.toUpper());
+    if (it != m_controls.end())
+        it->visible = false;
+}
+
+// ---- SampleValueSource ----------------------------------------------------------
+
+SampleValueSource::SampleValueSource(DbConnection &db, const QString &kindName, int templateId)
+{
+    const DbQuery q = db.query(QStringLiteral("select CtlName, CtlType, CtlData from NameDict where CheckTypeName=:k"),
+                               {{QStringLiteral("k"), kindName}});
+    for (int r = 0; r < q.recordCount(); ++r) {
+        const QString name = q.text(r, 0);
+        const QString sample = q.text(r, 2);
+        if (q.text(r, 1).trimmed().compare(QLatin1String("CHECKBOX"), Qt::CaseInsensitive) == 0)
+            setBox(name, !sample.trimmed().isEmpty() && sample.trimmed() != QLatin1String("0"));
+        else
+            setText(name, sample);
+    }
+    if (templateId <= 0)
+        return;
+    // A tick box the layout starts ticked ("V") prints ticked; a text's
+    // initial value is the window's prompt ("单击我…"), never printed.
+    const DbQuery init = db.query(QStringLiteral("select n.CtlName, c.InitValue from CKControl c join NameDict n "
+                                                 "on upper(n.CtlName)=upper(c.CtlName) and n.CheckTypeName=:k "
+                                                 "where c.CheckTypeId=:id and upper(n.CtlType)='CHECKBOX'"),
+                                  {{QStringLiteral("k"), kindName}, {QStringLiteral("id"), templateId}});
+    for (int r = 0; r < init.recordCount(); ++r)
+        if (init.text(r, 1).trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) == 0)
+            setBox(init.text(r, 0), true);
+    hideAsWindow(db, kindName, templateId);
+}
+
+void SampleValueSource::hideAsWindow(DbConnection &db, const QString &kindName, int templateId)
+{
+    const SqlParams id{{QStringLiteral("id"), templateId}};
+    // The window shows an item only where its layout row says so; an item
+    // without a row stays hidden there as well. NeedPrint 0 keeps a shown
+    // item off the paper (only an explicit 0: older rows lack the value).
+    QSet<QString> shown;
+    const DbQuery layout =
+        db.query(QStringLiteral("select CtlName, NeedShow, NeedPrint from CKControl where CheckTypeId=:id"), id);
+    for (int r = 0; r < layout.recordCount(); ++r) {
+        const QString needPrint = layout.text(r, 2).trimmed();
+        if (layout.text(r, 1).trimmed().toInt() != 0 && (needPrint.isEmpty() || needPrint.toInt() != 0))
+            shown.insert(layout.text(r, 0).trimmed().toUpper());
+    }
+    const QList<QString> names = controlNames();
+    for (const QString &name : names)
+        if (!shown.contains(name))
+            hide(name);
+
+    // Hiding boxes start ticked only when the template remembers them so.
+    const BillKind *kind = billKindByName(kindName);
+    if (!kind || kind->hiding.isEmpty())
+        return;
+    QHash<QString, QString> remembered; // by upper-case option name
+    const DbQuery cfg = db.query(
+        QStringLiteral("select DMName, DMValue from DMTable where CheckTypeId=:id and DMName like 'cfg%'"), id);
+    for (int r = 0; r < cfg.recordCount(); ++r)
+        remembered.insert(cfg.text(r, 0).trimmed().toUpper(), cfg.text(r, 1).trimmed());
+    for (const HidingBox &box : kind->hiding) {
+        const auto rule = std::find_if(kind->remembered.cbegin(), kind->remembered.cend(), [&](const RememberedBox &r) {
+            return r.name.compare(box.box, Qt::CaseInsensitive) == 0;
+        });
+        if (rule == kind->remembered.cend())
+            continue;
+        const QString value = remembered.value(box.box.toUpper());
+        const bool ticked = rule->rule == RememberRule::OnlyOne ? value == QLatin1String("1") : value != QLatin1String("0");
+        if (hidesItems(*kind, box, ticked))
+            for (const QString &name : box.controls)
+                hide(name);
+    }
+}
+
+// ---- StoredBillSource -------------------------------------------------------------
+
+QString moneyCodeOf(DbConnection &db, const QString &moneyName)
+{
+    try {
+        return db.scalarText(QStringLiteral("select 缩写 from coins where 币种=:n"),
+                             {{QStringLiteral("n"), moneyName.isEmpty() ? QStringLiteral("人民币") : moneyName}});
+    } catch (const DbError &) {
+        return QString();
+    }
+}
+
+std::unique_ptr<BillDocument> storedBillDocument(DbConnection &db, const BillKind &kind, const BillRow &row,
+                                                 int templateId, QStringList *messages)
+{
+    auto doc = std::make_unique<BillDocument>(kind);
+    const auto codeOf = [&db](const QString &name) { return moneyCodeOf(db, name); };
+    doc->applyTemplate(TemplateRepository(db).settings(templateId), codeOf);
+    const QStringList said = doc->fromRow(row, codeOf);
+    if (messages)
+        *messages = said;
+    return doc;
+}

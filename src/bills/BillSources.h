@@ -1,0 +1,59 @@
+#pragma once
+
+// Values for the print engine without a bill window: a bill stored in the
+// history table of its kind (as a BillDocument), or a template's items filled
+// with their sample values (NameDict.CtlData). Used by the command-line
+// printer.
+
+#include "bills/BillDocument.h"
+#include "print/PrintEngine.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class DbConnection;
+
+// Items whose values were read from somewhere; every other item is missing.
+class MapValueSource : public BillValueSource {
+public:
+    BillControl findControl(const QString &itemName) const override;
+    void setText(const QString &itemName, const QString &text);
+    void setBox(const QString &itemName, bool checked);
+    QString text(const QString &itemName) const { return m_controls.value(itemName.toUpper()).text; }
+    // Keeps an item off the paper, as a hidden control on the bill window.
+    void hide(const QString &itemName);
+
+protected:
+    // Upper-case names of the items that have a value.
+    QList<QString> controlNames() const { return m_controls.keys(); }
+
+private:
+    QHash<QString, BillControl> m_controls; // by upper-case item name
+};
+
+// The sample values of a kind's items. A tick box counts as ticked when its
+// sample is neither empty nor "0". With a template, what a bill on it would
+// print: a tick box the layout starts ticked ("V") is ticked, a text's
+// initial value (the window's prompt) is not printed, and what the window
+// hides there stays off the paper: items its layout does not show or print
+// (no layout row, NeedShow 0, NeedPrint 0) and the items of the kind's
+// hiding boxes that the template remembers ticked. Raises DbError.
+class SampleValueSource : public MapValueSource {
+public:
+    SampleValueSource(DbConnection &db, const QString &kindName, int templateId = 0);
+
+private:
+    void hideAsWindow(DbConnection &db, const QString &kindName, int templateId);
+};
+
+// A stored bill as the document its window would show for it, on the
+// template with id templateId: the template's settings first, then the row
+// read back as the window reopens it. messages gets what the window would
+// show (an amount that cannot be rendered). Raises DbError.
+std::unique_ptr<BillDocument> storedBillDocument(DbConnection &db, const BillKind &kind, const BillRow &row,
+                                                 int templateId, QStringList *messages = nullptr);
+
+// The money code ("￥") of a currency name; "" when unknown or on error.
+QString moneyCodeOf(DbConnection &db, const QString &moneyName);

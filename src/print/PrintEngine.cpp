@@ -1,0 +1,604 @@
+#include "print/PrintEngine.h"
+
+#include <utility>
+
+#include "templates/ConfigStore.h"
+#include "db/Database.h"
+#include "base/Functions.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const QString PromptCaption = QStringLiteral("提示");
+const QString PrinterFailedMessage = QStringLiteral("打印出错，请检查打印机是否可用！");
+
+// ckControl rows of older databases may lack columns: a missing column or a
+// NULL reads as 0 / "".
+int intField(const DbQuery &q, int row, const QString &field)
+{
+    const int i = q.fieldIndex(field);
+    if (i < 0)
+        return 0;
+    const QVariant &v = q.rows().at(row).at(i);
+    if (v.isNull())
+        return 0;
+    return int(std::llround(sqlValueToDouble(v)));
+}
+
+QString textField(const DbQuery &q, int row, const QString &field)
+{
+    const int i = q.fieldIndex(field);
+    return i < 0 ? QString() : sqlValueToText(q.rows().at(row).at(i));
+}
+
+ItemLayout readLayout(const DbQuery &q, int row)
+{
+    ItemLayout l;
+    l.id = intField(q, row, QStringLiteral("ID"));
+    l.checkTypeId = intField(q, row, QStringLiteral("CheckTypeID"));
+    l.ctlName = textField(q, row, QStringLiteral("CtlName"));
+    l.ctlType = textField(q, row, QStringLiteral("CtlType"));
+    l.ctlXTenthMm = intField(q, row, QStringLiteral("CtlX"));
+    l.ctlYTenthMm = intField(q, row, QStringLiteral("CtlY"));
+    l.ctlLHTenthMm = intField(q, row, QStringLiteral("CtlLH"));
+    l.ctlFontName = textField(q, row, QStringLiteral("CtlFontName"));
+    l.ctlFontSizePt = intField(q, row, QStringLiteral("CtlFontSize"));
+    l.ctlFontColor = textField(q, row, QStringLiteral("CtlFontColor"));
+    l.breakFontSizePt = intField(q, row, QStringLiteral("BreakFontSize"));
+    // Styles are on for any positive value.
+    l.bold = intField(q, row, QStringLiteral("Bold")) > 0;
+    l.italic = intField(q, row, QStringLiteral("Italic")) > 0;
+    l.underLine = intField(q, row, QStringLiteral("UnderLine")) > 0;
+    l.fitParam = textField(q, row, QStringLiteral("FitParam"));
+    l.breakNum = textField(q, row, QStringLiteral("BreakNum"));
+    // Only an explicit 0 keeps an item off the paper: rows of older
+    // databases and hand-made rows without the column print.
+    const int np = q.fieldIndex(QStringLiteral("NeedPrint"));
+    l.needPrint = np < 0 || q.rows().at(row).at(np).isNull() || intField(q, row, QStringLiteral("NeedPrint")) != 0;
+    l.needShow = intField(q, row, QStringLiteral("NeedShow")) != 0;
+    return l;
+}
+
+// The characters of a text, a character outside the basic plane as one.
+QStringList characters(const QString &text)
+{
+    QStringList out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out << text.mid(i, 2);
+            ++i;
+        } else {
+            out << text.mid(i, 1);
+        }
+    }
+    return out;
+}
+
+DeviceFont itemFont(int underline, int italic, int bold, int fontSizePt, const QString &fontColor,
+                    const QString &emptyColorMeans, const QString &fontName)
+{
+    DeviceFont f;
+    f.family = fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : fontName.trimmed();
+    f.pointSize = fontSizePt;
+    f.bold = bold > 0;
+    f.italic = italic > 0;
+    f.underline = underline > 0;
+    f.color = printColorFromText(fontColor, emptyColorMeans);
+    return f;
+}
+
+} // namespace
+
+// ---- Conversion and text out ------------------------------------------------------
+
+int tenthMmToDots(double tenthMm, int dpi)
+{
+    // Three roundings, each halves to even: they are part of where items land.
+    // Rounded in binary (nearbyint in the default mode rounds halves to
+    // even): the first quotient never lies near a half (its fraction is a
+    // multiple of 1/254 for whole tenths), and the later ones divide whole
+    // numbers, whose halves are exact in binary. tests/print/DotRounding_test
+    // checks this against rounding through decimal text.
+    const double micro = std::nearbyint(double(dpi) * tenthMm * 1000.0 / 25.4);
+    const double milli = std::nearbyint(micro / 1000.0);
+    return int(std::nearbyint(milli / 10.0));
+}
+
+int deviceXFor(const PrinterDevice &device, double xTenthMm)
+{
+    return tenthMmToDots(xTenthMm, device.dpiX()) + 2 * device.averageCharWidth();
+}
+
+int deviceYFor(const PrinterDevice &device, double yTenthMm)
+{
+    return tenthMmToDots(yTenthMm, device.dpiY()) - device.physicalTopOffset();
+}
+
+QColor printColorFromText(const QString &colorText, const QString &emptyMeans)
+{
+    const QString t = colorText.trimmed().isEmpty() ? emptyMeans.trimmed() : colorText.trimmed();
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (!ok)
+        return Qt::black;
+    const quint32 v = quint32(n);
+    // System colours are screen colours; on paper the window text is black.
+    if (v & 0x80000000u)
+        return Qt::black;
+    return QColor(int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff));
+}
+
+void printTextLine(PrinterDevice &device, double xTenthMm, double yTenthMm, const QString &text,
+                   int underline, int italic, int bold, int fontSizePt, const QString &fontColor,
+                   const QString &fontName)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    int deviceY = deviceYFor(device, yTenthMm);
+    if (deviceY < -2)
+        deviceY = -3;
+    // Measured before the item's own font is set.
+    const int deviceX = deviceXFor(device, xTenthMm);
+    device.setFont(itemFont(underline, italic, bold, fontSizePt, fontColor, QStringLiteral("0"), fontName));
+    device.textOut(deviceX, deviceY, text);
+}
+
+void printTextSpaced(PrinterDevice &device, double xTenthMm, double yTenthMm, const QString &text,
+                     int underline, int italic, int bold, const QString &pitchTenthMm,
+                     int fontSizePt, const QString &fontColor, const QString &fontName)
+{
+    if (pitchTenthMm.isEmpty()) {
+        printTextLine(device, xTenthMm, yTenthMm, text, underline, italic, bold, fontSizePt,
+                      fontColor, fontName);
+        return;
+    }
+    if (text.trimmed().isEmpty())
+        return;
+    const double pitch = pitchFromText(pitchTenthMm);
+    if (pitch <= 0) {
+        // A pitch of 0 would stack every character on one spot.
+        printTextLine(device, xTenthMm, yTenthMm, text, underline, italic, bold, fontSizePt,
+                      fontColor, fontName);
+        return;
+    }
+
+    device.setFont(itemFont(underline, italic, bold, fontSizePt, fontColor, WindowTextColor, fontName));
+    const int deviceY = deviceYFor(device, yTenthMm);
+    const QStringList chars = characters(text);
+    for (int i = 0; i < chars.size(); ++i)
+        device.textOut(deviceXFor(device, xTenthMm + i * pitch), deviceY, chars.at(i));
+}
+
+double pitchFromText(const QString &pitchTenthMm)
+{
+    const QString t = pitchTenthMm.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const double pitch = t.toDouble(&ok);
+    if (!ok || !std::isfinite(pitch))
+        throw std::invalid_argument("character pitch is not a number");
+    return pitch > 0 ? pitch : 0;
+}
+
+QList<PrintedLine> itemLines(const ItemLayout &l, const QString &value, const QString &separator,
+                             int offsetXTenthMm, int offsetYTenthMm)
+{
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return {};
+    const double pitch = pitchFromText(l.fitParam);
+    int charsPerLine = -1;
+    if (isDigitsText(l.breakNum)) {
+        bool ok = false;
+        charsPerLine = l.breakNum.toInt(&ok);
+        if (!ok)
+            charsPerLine = -1; // too large to ever break a line
+    }
+    const int lineHeightTenthMm = l.ctlLHTenthMm < 1 ? 50 : l.ctlLHTenthMm;
+    QStringList lines;
+    for (const QString &piece : splitText(text, separator)) {
+        if (piece.isEmpty())
+            continue; // an empty line takes no line position
+        if (charsPerLine < 1)
+            lines << piece;
+        else
+            lines << breakTextByWidth(piece, charsPerLine);
+    }
+    const double x = l.ctlXTenthMm + offsetXTenthMm;
+    const double y = l.ctlYTenthMm + offsetYTenthMm;
+    QList<PrintedLine> out;
+    if (lines.size() == 1) {
+        out.append({x, y, lines.at(0), l.ctlFontSizePt, pitch});
+    } else {
+        const int breakFontSizePt = qMax(l.breakFontSizePt, 6);
+        for (int i = 0; i < lines.size(); ++i)
+            out.append({x, y + double(i) * lineHeightTenthMm, lines.at(i), breakFontSizePt, pitch});
+    }
+    return out;
+}
+
+QStringList breakTextByWidth(const QString &text, int width)
+{
+    if (text.isEmpty())
+        return {};
+    const qint64 limit = 2 * qint64(width);
+    if (width < 1 || limit >= doubleByteWidth(text))
+        return {text};
+
+    const QStringList chars = characters(text);
+    const int n = int(chars.size());
+    QList<int> bytes(n);
+    qint64 restBytes = 0;
+    for (int i = 0; i < n; ++i) {
+        bytes[i] = doubleByteWidth(chars.at(i));
+        restBytes += bytes[i];
+    }
+
+    QStringList lines;
+    int pos = 0;
+    while (pos < n) {
+        if (limit >= restBytes) {
+            lines << chars.mid(pos).join(QString());
+            break;
+        }
+        // width characters, then more while the line is short of 2 × width bytes.
+        int end = qMin(pos + width, n);
+        qint64 lineBytes = 0;
+        for (int i = pos; i < end; ++i)
+            lineBytes += bytes[i];
+        while (lineBytes < limit && end < n)
+            lineBytes += bytes[end++];
+        lines << chars.mid(pos, end - pos).join(QString());
+        restBytes -= lineBytes;
+        pos = end;
+    }
+    return lines;
+}
+
+// ---- The engine -------------------------------------------------------------------
+
+PrintEngine::PrintEngine(DbConnection &db, ConfigStore *debugLog)
+    : m_db(db), m_debugLog(debugLog), m_catalog(db)
+{
+}
+
+void PrintEngine::endRun()
+{
+    m_run = RunCache{};
+}
+
+void PrintEngine::report(const QString &text, const QString &caption, bool error)
+{
+    m_messages.append({text, caption, error});
+}
+
+QList<PrintMessage> PrintEngine::takeMessages()
+{
+    return std::exchange(m_messages, {});
+}
+
+void PrintEngine::printerFailed(PrinterDevice &device)
+{
+    m_context.confirmed = false;
+    m_failed = true;
+    endRun();
+    report(PrinterFailedMessage, PromptCaption);
+    device.abort();
+}
+
+bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest &request)
+{
+    m_context.confirmed = false;
+    m_failed = false;
+    endRun();
+
+    if (!request.templateChosen) {
+        report(request.noTemplateMessage, PromptCaption);
+        return false;
+    }
+    if (!request.printersInstalled) {
+        report(QStringLiteral("你需要安装打印机才能打印！"), QStringLiteral("错误"), true);
+        return false;
+    }
+
+    int paperWTenthMm = 0;
+    int paperHTenthMm = 0;
+    try {
+        // select *: databases of older versions lack the paper columns.
+        const DbQuery q = m_db.query(QStringLiteral("select * from CKTypeTable "
+                                                    "where CheckTypeID=:id order by rowid limit 1"),
+                                     {{QStringLiteral("id"), request.templateId}});
+        if (q.isEmpty()) {
+            // The name of a template that does not exist is empty.
+            report(QStringLiteral("Err:\"\"没有进行初始化，无法取得整体打印偏移量！"), PromptCaption);
+            return false;
+        }
+        m_offsetXTenthMm = intField(q, 0, QStringLiteral("XMove"));
+        m_offsetYTenthMm = intField(q, 0, QStringLiteral("YMove"));
+        paperWTenthMm = intField(q, 0, QStringLiteral("PWidth"));
+        paperHTenthMm = intField(q, 0, QStringLiteral("PHeight"));
+    } catch (const DbError &) {
+        report(QStringLiteral("Err:数据库连接错误，无法取得整体打印偏移量！"), PromptCaption);
+        return false;
+    }
+
+    try {
+        const bool landscape = m_catalog.getHXPaperIn(request.templateId) == QLatin1String("1");
+        // The page is the form in its feed direction; positions still count
+        // from the printable area's corner, so they do not move with it.
+        bool formPaper = request.paper == PaperChoice::Template;
+        if (request.paper == PaperChoice::Setting)
+            formPaper = usePrinterPaperSetting() != QLatin1String("1");
+        if (!formPaper)
+            paperWTenthMm = paperHTenthMm = 0;
+        device.setPaperSize(paperWTenthMm, paperHTenthMm,
+                            landscape ? PaperOrientation::Landscape : PaperOrientation::Portrait);
+
+        m_context.confirmed = true;
+
+        if (request.popPrinterSetup && request.printerSetup) {
+            switch (request.printerSetup()) {
+            case PrinterSetupResult::Confirmed:
+                m_context.confirmed = true;
+                break;
+            case PrinterSetupResult::Cancelled:
+                m_context.confirmed = false;
+                break;
+            case PrinterSetupResult::Failed:
+                // The bill still prints on the current printer.
+                report(QStringLiteral("打开打印机设置对话框出错，请确认打印机是否可用！"), PromptCaption);
+                break;
+            }
+        }
+    } catch (const std::exception &) {
+        printerFailed(device);
+        return false;
+    }
+
+    if (m_context.confirmed) {
+        m_run.active = true;
+        m_run.templateId = request.templateId;
+    }
+    return m_context.confirmed;
+}
+
+QString PrintEngine::usePrinterPaperSetting()
+{
+    try {
+        return m_db
+            .scalarText(QStringLiteral("select cvalue from configtable where ltrim(rtrim(cname))=:name "
+                                       "collate nocase"),
+                        {{QStringLiteral("name"), UsePrinterPaperSetting}})
+            .trimmed();
+    } catch (const DbError &) {
+        return QString(); // no setting: the form size
+    }
+}
+
+void PrintEngine::PrinterTransBegin(PrinterDevice &device, int copies, int maxCopies)
+{
+    if (!m_context.confirmed)
+        return;
+    int n = copies < 2 ? 1 : copies;
+    if (maxCopies > 0)
+        n = qMin(n, maxCopies);
+    try {
+        try {
+            device.setCopyCount(n);
+        } catch (const PrinterError &) {
+            if (maxCopies <= 0)
+                throw;
+        }
+        device.beginDocument();
+    } catch (const PrinterError &) {
+        printerFailed(device);
+    }
+}
+
+QList<PrintableItem> PrintEngine::printableItems(const QString &kindName)
+{
+    if (m_run.active) {
+        const auto it = m_run.kinds.constFind(kindName);
+        if (it != m_run.kinds.constEnd())
+            return it.value();
+    }
+    const DbQuery q = m_db.query(QStringLiteral("select * from NameDict where CheckTypeName=:kind "
+                                                "and PrintItem=1 order by ShowOrd, rowid"),
+                                 {{QStringLiteral("kind"), kindName}});
+    QList<PrintableItem> items;
+    items.reserve(q.recordCount());
+    for (int r = 0; r < q.recordCount(); ++r) {
+        PrintableItem item;
+        item.ctlName = textField(q, r, QStringLiteral("CtlName"));
+        item.ctlType = textField(q, r, QStringLiteral("CtlType")).toUpper();
+        if (item.ctlType.isEmpty())
+            item.ctlType = QStringLiteral("TEXT");
+        items.append(item);
+    }
+    if (m_run.active)
+        m_run.kinds.insert(kindName, items);
+    return items;
+}
+
+void PrintEngine::SendCheckToPrinter(PrinterDevice &device, const BillPrintJob &job,
+                                     const BillValueSource &values)
+{
+    if (!m_context.confirmed)
+        return;
+
+    m_context.billMoneyCode = job.moneyCode;
+    const bool cached = m_run.active && m_run.templateId == job.templateId;
+    if (cached && m_run.cellWidths.contains(job.cellWidthDefaultTenthMm)) {
+        m_context.cellWidthTenthMm = m_run.cellWidths.value(job.cellWidthDefaultTenthMm);
+    } else {
+        m_context.cellWidthTenthMm = m_catalog.getCellsWidth(job.templateId, QStringLiteral("zdQY"),
+                                                             job.cellWidthDefaultTenthMm,
+                                                             QStringLiteral("zdBY"));
+        if (cached)
+            m_run.cellWidths.insert(job.cellWidthDefaultTenthMm, m_context.cellWidthTenthMm);
+    }
+
+    const QList<PrintableItem> items = printableItems(job.kindName);
+    for (const PrintableItem &item : items) {
+        if (job.outBankByOptions) {
+            const QString upper = item.ctlName.toUpper();
+            if (upper == QLatin1String("ZDOUTBANK")
+                && !values.findControl(QStringLiteral("cfgPrintOutBank")).checked)
+                continue;
+            if (upper == QLatin1String("ZDOUTBANKACCT")
+                && !values.findControl(QStringLiteral("cfgPrintOutBankAcct")).checked)
+                continue;
+        }
+        QString value = getControlValue(&values, item.ctlName);
+        if (item.ctlType == QLatin1String("TEXT")) {
+            value.replace(u'\n', QStringLiteral("##"));
+            value.remove(u'\r');
+            printTemplateItem(device, job.templateId, m_offsetXTenthMm, m_offsetYTenthMm,
+                              QStringLiteral("##"), value, item.ctlName);
+        } else if (item.ctlType == QLatin1String("CHECKBOX")) {
+            printTemplateItem(device, job.templateId, m_offsetXTenthMm, m_offsetYTenthMm,
+                              QString(), value, item.ctlName);
+        }
+        // Pictures and every other kind of item are never printed.
+    }
+}
+
+void PrintEngine::NewCheckPage(PrinterDevice &device)
+{
+    if (!m_context.confirmed)
+        return;
+    try {
+        device.newPage();
+    } catch (const PrinterError &) {
+        printerFailed(device);
+    }
+}
+
+void PrintEngine::PrinterTransEnd(PrinterDevice &device)
+{
+    if (!m_context.confirmed)
+        return;
+    m_context.confirmed = false;
+    endRun();
+    try {
+        device.endDocument();
+    } catch (const PrinterError &) {
+        printerFailed(device);
+    }
+}
+
+void PrintEngine::AbortPrint(PrinterDevice &device)
+{
+    m_context.confirmed = false;
+    endRun();
+    device.abort();
+}
+
+QString PrintEngine::getControlValue(const BillValueSource *values, const QString &itemName)
+{
+    if (!values || itemName.isEmpty())
+        return QString();
+    const BillControl c = values->findControl(itemName);
+    switch (c.kind) {
+    case BillControl::Kind::Missing:
+        if (m_debugLog)
+            m_debugLog->DebugOutN(QStringLiteral("getControlValue"), itemName + QStringLiteral("=nil  not found."));
+        return QString();
+    case BillControl::Kind::Text:
+        return c.visible ? c.text : QString();
+    case BillControl::Kind::CheckBox:
+        return c.visible && c.checked ? QStringLiteral("√") : QString();
+    case BillControl::Kind::Picture:
+        return QString();
+    case BillControl::Kind::Unsupported:
+        if (c.visible)
+            report(QStringLiteral("控件%1的类型%2不支持打印取值！").arg(itemName, c.className), PromptCaption);
+        return QString();
+    }
+    return QString();
+}
+
+std::optional<ItemLayout> PrintEngine::layoutFor(int templateId, const QString &itemName)
+{
+    if (m_run.active && m_run.templateId == templateId) {
+        if (!m_run.layoutsLoaded) {
+            const DbQuery q = m_db.query(QStringLiteral("select * from ckControl "
+                                                        "where CheckTypeID=:typeid order by rowid"),
+                                         {{QStringLiteral("typeid"), templateId}});
+            QHash<QString, ItemLayout> layouts;
+            for (int r = 0; r < q.recordCount(); ++r) {
+                ItemLayout l = readLayout(q, r);
+                const QString key = l.ctlName.toUpper();
+                if (!layouts.contains(key)) // the first row of a name wins
+                    layouts.insert(key, l);
+            }
+            m_run.layouts = std::move(layouts);
+            m_run.layoutsLoaded = true;
+        }
+        const auto it = m_run.layouts.constFind(itemName.toUpper());
+        if (it == m_run.layouts.constEnd())
+            return std::nullopt;
+        return it.value();
+    }
+
+    const DbQuery q = m_db.query(QStringLiteral("select * from ckControl where CheckTypeID=:typeid "
+                                                "and CtlName=:cname collate nocase order by rowid limit 1"),
+                                 {{QStringLiteral("typeid"), templateId}, {QStringLiteral("cname"), itemName}});
+    if (q.isEmpty())
+        return std::nullopt;
+    return readLayout(q, 0);
+}
+
+bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int offsetXTenthMm,
+                                    int offsetYTenthMm, const QString &separator,
+                                    const QString &value, const QString &itemName)
+{
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return true;
+
+    try {
+        const std::optional<ItemLayout> layout = layoutFor(templateId, itemName);
+        if (!layout)
+            return true;
+        const ItemLayout &l = *layout;
+        if (!l.needPrint)
+            return true; // the layout keeps it off the paper
+
+        const QList<PrintedLine> lines = itemLines(l, text, separator, offsetXTenthMm, offsetYTenthMm);
+        if (lines.isEmpty())
+            return true;
+
+        const int underline = l.underLine ? 1 : 0;
+        const int italic = l.italic ? 1 : 0;
+        const int bold = l.bold ? 1 : 0;
+        if (lines.size() < 2) {
+            double xTenthMm = lines.at(0).xTenthMm;
+            const QString &code = m_context.billMoneyCode;
+            if (!code.isEmpty() && text == code) {
+                // Sit the money code inside its digit box: a double-byte sign
+                // 1 mm left, an ASCII code so that it ends in its cell.
+                const int byteLength = doubleByteWidth(code);
+                const int charCount = int(code.toUcs4().size());
+                if (charCount < byteLength)
+                    xTenthMm -= 10;
+                else if (byteLength > 1 && m_context.cellWidthTenthMm > 0)
+                    xTenthMm += 4 - (byteLength - 2) * m_context.cellWidthTenthMm;
+            }
+            printTextSpaced(device, xTenthMm, lines.at(0).yTenthMm, lines.at(0).text, underline, italic, bold,
+                            l.fitParam, lines.at(0).fontSizePt, l.ctlFontColor, l.ctlFontName);
+        } else {
+            for (const PrintedLine &line : lines)
+                printTextSpaced(device, line.xTenthMm, line.yTenthMm, line.text, underline, italic, bold,
+                                l.fitParam, line.fontSizePt, l.ctlFontColor, l.ctlFontName);
+        }
+        return true;
+    } catch (const std::exception &) {
+        report(QStringLiteral("打印") + itemName + QStringLiteral("出现错误！"), QStringLiteral("错误"), true);
+        return false;
+    }
+}

@@ -1,0 +1,269 @@
+#pragma once
+
+// The print engine: puts the values of a filled-in bill onto the pre-printed
+// form. Every printable item of the bill kind is written as text at its
+// template position (0.1 mm) plus the template's overall offset, converted to
+// device dots, in the item's font, on one or several lines. Nothing else is
+// drawn.
+//
+// The engine knows no widgets: a bill window hands it a BillValueSource that
+// answers for its controls by item name. One PrintEngine lives with the frame
+// window's services and holds the print-run context, so one bill is rendered
+// at a time.
+//
+// Units: positions, offsets, pitches and line heights in tenths of a
+// millimetre (…TenthMm), device coordinates in dots (device…), font sizes in
+// points (…Pt).
+
+#include "base/PrinterDevice.h"
+#include "templates/CheckTypeCatalog.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class ConfigStore;
+class DbConnection;
+
+// ---- Conversion and text out (no database) ----------------------------------
+
+// A length in 0.1 mm as dots at dpi, rounded three times, halves to even:
+// R(R(R(dpi × v × 1000 / 25.4) / 1000) / 10). At 180 dpi, 12 gives 8.
+int tenthMmToDots(double tenthMm, int dpi);
+// Device x of a position measured from the left edge of the printable area:
+// the dots plus two average character widths of the device's current font.
+int deviceXFor(const PrinterDevice &device, double xTenthMm);
+// Device y of a position measured from the top edge of the paper: the dots
+// less the device's unprintable top margin.
+int deviceYFor(const PrinterDevice &device, double yTenthMm);
+
+// Print colour of a decimal colour number (bytes blue-green-red). Text that
+// is empty reads as emptyMeans; text that is no number, and every system
+// colour (top bit set, such as "-2147483640", the window text), prints black.
+QColor printColorFromText(const QString &colorText, const QString &emptyMeans = QStringLiteral("0"));
+
+// The system's window-text colour number; what an empty colour means on the
+// spaced text out.
+inline const QString WindowTextColor = QStringLiteral("-2147483640");
+
+// One line in the font's natural spacing. Nothing when the trimmed text is
+// empty. The device x uses the average character width of the font on the
+// device before this item's font is set; a device y below -2 becomes -3.
+// An empty font name means "宋体".
+void printTextLine(PrinterDevice &device, double xTenthMm, double yTenthMm, const QString &text,
+                   int underline, int italic, int bold, int fontSizePt, const QString &fontColor,
+                   const QString &fontName);
+
+// One line character by character (a Chinese character is one) at a fixed
+// pitch in 0.1 mm. An empty pitch hands over to printTextLine. A pitch that
+// is no number raises std::invalid_argument. Each character's device x uses
+// the average character width of this item's font.
+void printTextSpaced(PrinterDevice &device, double xTenthMm, double yTenthMm, const QString &text,
+                     int underline, int italic, int bold, const QString &pitchTenthMm,
+                     int fontSizePt, const QString &fontColor, const QString &fontName);
+
+// Lines of at most width double-byte units (a Chinese character 2 bytes, an
+// ASCII one 1; width counts Chinese characters). A line may take one byte
+// more when a Chinese character straddles the limit. Empty text: no lines.
+// A width below 1 leaves the text whole.
+QStringList breakTextByWidth(const QString &text, int width);
+
+// One line of an item as the print lays it out: where (0.1 mm, offset
+// included), what, in which font size, and the character pitch (0: the
+// font's own spacing).
+struct PrintedLine {
+    double xTenthMm = 0;
+    double yTenthMm = 0;
+    QString text;
+    int fontSizePt = 0;
+    double pitchTenthMm = 0;
+};
+
+// The character pitch of a FitParam text in 0.1 mm: 0 (the font's own
+// spacing) when empty or not above 0. Raises std::invalid_argument when it
+// is no number.
+double pitchFromText(const QString &pitchTenthMm);
+
+// The lines of an item's text as the print places them: pieces split at the
+// separator, each broken after BreakNum Chinese characters; a single line in
+// the item's font size, several lines in the wrap size (at least 6) one line
+// height apart. The designer draws the same lines. Raises
+// std::invalid_argument for a pitch that is no number.
+QList<PrintedLine> itemLines(const ItemLayout &layout, const QString &text, const QString &separator,
+                             int offsetXTenthMm = 0, int offsetYTenthMm = 0);
+
+// ---- What a bill window supplies --------------------------------------------
+
+// One control of a bill window as the print sees it.
+struct BillControl {
+    enum class Kind {
+        Missing,   // no control of that name
+        Text,      // edit, memo, combo box, label: its text prints
+        CheckBox,  // "√" when ticked
+        Picture,   // never printed, no message
+        Unsupported,
+    };
+    Kind kind = Kind::Missing;
+    bool visible = true;
+    QString text;
+    bool checked = false;
+    QString className; // names the kind of an unsupported control in the message
+};
+
+// Implemented by the bill windows: finds the control named like an item
+// (without regard to letter case) on the bill picture or on the window.
+class BillValueSource {
+public:
+    virtual ~BillValueSource() = default;
+    virtual BillControl findControl(const QString &itemName) const = 0;
+};
+
+// ---- The engine ---------------------------------------------------------------
+
+// Held by the engine for the item printer (one print at a time).
+struct PrintRunContext {
+    bool confirmed = false;    // print-confirmation flag
+    QString billMoneyCode;     // money code of the bill being printed
+    int cellWidthTenthMm = 0;  // distance between the digit cells zdQY and zdBY
+};
+
+// Which paper a print asks for: the template's form size (PWidth × PHeight),
+// or the printer's own paper for offices whose driver has the forms already.
+enum class PaperChoice {
+    Setting,  // as the setting "UsePrinterPaper" says (form size unless "1")
+    Template, // the template's form size
+    Printer,  // the printer's own paper
+};
+
+// The setting that keeps the printer's own paper ("1") instead of the form size.
+inline const QString UsePrinterPaperSetting = QStringLiteral("UsePrinterPaper");
+
+struct PrintPrepareRequest {
+    int templateId = 0;
+    PaperChoice paper = PaperChoice::Setting;
+    // The window's template list shows a template; when not, the window
+    // makes the list visible and the engine shows noTemplateMessage.
+    bool templateChosen = true;
+    QString noTemplateMessage = QStringLiteral("请选择支票模板的类型!");
+    // The main window's printer list is not empty.
+    bool printersInstalled = true;
+    // "打印前弹出打印机配置窗口": run printerSetup before printing (the
+    // windows pass CurrentPrinter::runSetupDialog).
+    bool popPrinterSetup = false;
+    std::function<PrinterSetupResult()> printerSetup;
+};
+
+// What SendCheckToPrinter needs of the window besides its controls.
+struct BillPrintJob {
+    int templateId = 0;
+    QString kindName = QStringLiteral("支票"); // NameDict.CheckTypeName of the items
+    QString moneyCode;                        // the window's money code
+    int cellWidthDefaultTenthMm = 35;         // when the template lacks zdQY or zdBY
+    // The cheque skips zdOutBank / zdOutBankAcct while cfgPrintOutBank /
+    // cfgPrintOutBankAcct are unticked; other kinds print every item.
+    bool outBankByOptions = false;
+};
+
+// What the engine has to say about a print (shown by windows, written out by
+// the command line).
+struct PrintMessage {
+    QString text;
+    QString caption;
+    bool error = false; // an error icon rather than a notice
+};
+
+// A NameDict row as the print walks it.
+struct PrintableItem {
+    QString ctlName;
+    QString ctlType; // upper case, "TEXT" when empty
+};
+
+class PrintEngine {
+public:
+    // debugLog: where getControlValue notes controls it cannot find (may be null).
+    explicit PrintEngine(DbConnection &db, ConfigStore *debugLog = nullptr);
+
+    PrintRunContext &context() { return m_context; }
+    const PrintRunContext &context() const { return m_context; }
+    // The overall offset read by the last PrintPrepare.
+    int offsetXTenthMm() const { return m_offsetXTenthMm; }
+    int offsetYTenthMm() const { return m_offsetYTenthMm; }
+
+    // ---- The print sequence. With the flag clear every step is a no-op. ----
+    // A single bill: PrintPrepare, PrinterTransBegin(copies), SendCheckToPrinter,
+    // PrinterTransEnd. A batch: PrintPrepare, PrinterTransBegin(0), then per
+    // bill SendCheckToPrinter with NewCheckPage between two bills,
+    // PrinterTransEnd. A printer failure in any step reports
+    // "打印出错，请检查打印机是否可用！", aborts the device and clears the flag.
+    // Nothing prompts: every message waits in takeMessages().
+
+    // Reads the template's overall offset, sets the paper (the form size
+    // unless the printer's own is asked for) and orientation, runs the
+    // set-up dialog when asked. Returns the print-confirmation flag.
+    bool PrintPrepare(PrinterDevice &device, const PrintPrepareRequest &request);
+    // Copy count at least 1, then the document with its first page. A cap
+    // above 0 limits the copies and makes a refused copy count harmless.
+    void PrinterTransBegin(PrinterDevice &device, int copies, int maxCopies = 0);
+    // Every printable item of the bill on the current page. A database error
+    // reading the kind's items is raised (DbError).
+    void SendCheckToPrinter(PrinterDevice &device, const BillPrintJob &job, const BillValueSource &values);
+    void NewCheckPage(PrinterDevice &device);
+    // Ends the document and clears the flag.
+    void PrinterTransEnd(PrinterDevice &device);
+    // Discards the open document and clears the flag.
+    void AbortPrint(PrinterDevice &device);
+
+    // The messages since the last call (refusals, printer and item failures).
+    QList<PrintMessage> takeMessages();
+    // True when the printer failed since the last PrintPrepare.
+    bool printerFailedSincePrepare() const { return m_failed; }
+
+    // ---- Pieces ----
+    // The printable text of the control named like the item: its text, "√"
+    // for a ticked box, "" when missing, hidden, unticked or a picture.
+    QString getControlValue(const BillValueSource *values, const QString &itemName);
+    // Prints one item of a template; false only when an error was reported
+    // ("打印" + name + "出现错误！").
+    bool printTemplateItem(PrinterDevice &device, int templateId, int offsetXTenthMm,
+                           int offsetYTenthMm, const QString &separator, const QString &value,
+                           const QString &itemName);
+    // The printable items of a bill kind in print order. Raises DbError.
+    QList<PrintableItem> printableItems(const QString &kindName);
+
+    CheckTypeCatalog &catalog() { return m_catalog; }
+
+private:
+    // The value of "UsePrinterPaper" in the configuration table ("" when none).
+    QString usePrinterPaperSetting();
+    // The layout of one item, or nullopt when the template has none. During a
+    // print run the template's layouts are read once and kept until the run
+    // ends; outside a run each call reads the row. Raises DbError.
+    std::optional<ItemLayout> layoutFor(int templateId, const QString &itemName);
+    void endRun();
+    void printerFailed(PrinterDevice &device);
+    void report(const QString &text, const QString &caption, bool error = false);
+
+    DbConnection &m_db;
+    ConfigStore *m_debugLog;
+    CheckTypeCatalog m_catalog;
+    PrintRunContext m_context;
+    QList<PrintMessage> m_messages;
+    bool m_failed = false;
+    int m_offsetXTenthMm = 0;
+    int m_offsetYTenthMm = 0;
+
+    // What one print run keeps: the layout of a template does not change
+    // while its bills are printed.
+    struct RunCache {
+        bool active = false;
+        int templateId = 0;
+        bool layoutsLoaded = false;
+        QHash<QString, ItemLayout> layouts;          // by upper-case CtlName
+        QHash<QString, QList<PrintableItem>> kinds;  // by kind name
+        QHash<int, int> cellWidths;                  // by default width
+    } m_run;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+// A proof sheet of a template: its picture with every item's sample value
+// (NameDict.CtlData, or the layout's initial value) printed through the print
+// engine and drawn where the engine put it, scaled from device dots to the
+// picture, and the screen boxes of the input controls outlined. What a reviewer looks at to see that print and
+// screen positions fit the boxes of the form.
+
+#include "base/PrinterDevice.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+class DbConnection;
+
+namespace TemplateProof {
+
+// imageDir: the folder holding the template pictures (with or without a
+// trailing '/'). A missing picture gives a blank sheet of the template's
+// size. Raises DbError when the template does not exist.
+QImage drawProofSheet(DbConnection &db, int templateId, const QString &imageDir);
+
+// The sample values of a template printed through the print engine onto a
+// recording device of 180 dpi without top margin, no offset applied: what
+// the sheet draws. Items not shown or not printed stay empty. Raises DbError.
+QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId);
+
+} // namespace TemplateProof

@@ -1,0 +1,91 @@
+#include "ui/app/ProgramMain.h"
+
+#include "db/ErrorDisplay.h"
+#include "base/FontMap.h"
+#include "base/RunPath.h"
+#include "ui/app/ProgramStart.h"
+#include "ui/app/QtChineseTexts.h"
+#include "ui/app/SlipApplication.h"
+#include "ui/app/WindowRegistry.h"
+#include "print/CurrentPrinter.h"
+#include "ui/bills/SystemPrinter.h"
+#include "templates/DataBuilder.h"
+#include "templates/SystemPictures.h"
+#include "templates/Up2NewVersion.h"
+#include "base/Prompt.h"
+#include "ui/common/WidgetPrompter.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+int programMain(int argc, char **argv, ProgramEnd end)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltra"));
+    QCoreApplication::setApplicationName(QStringLiteral("Slipdeck"));
+
+    // Fontconfig reads its configuration once, when the first font is looked
+    // up: the aliases must be in place before the application object exists.
+    const QString runPath = RunPath::getRunPath();
+    FontMap::prepareFontconfig(runPath + QLatin1String(RunPath::kTempDir) + QStringLiteral("fonts/slipdeck-fonts.conf"));
+
+    // 1. Initialise the application.
+    SlipApplication app(argc, argv);
+    FontMap::install();
+    // The menu entry the desktop shows for our windows, and our own icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("slipdeck"));
+    QApplication::setWindowIcon(SystemPictures::programIcon());
+    installQtChineseTexts(app); // Qt's own dialogs and buttons in Chinese
+
+    WidgetPrompter widgetPrompter;
+    setPrompter(&widgetPrompter);
+    CurrentPrinter::setPrinterSystem(&SystemPrinters::instance());
+
+    // A data file of the original desktop engine left under the same name
+    // cannot be opened: say so and what to do, rather than start on nothing.
+    if (const QString db = runPath + QStringLiteral("Data/EPData.ini"); Up2NewVersion::isPreviousFormat(db)) {
+        alert(Up2NewVersion::previousFormatMessage(db), QStringLiteral("错误"), false, PromptIcon::Error);
+        return 1;
+    }
+    // The frame's creation already reads the configuration: the database must
+    // be there first, whole. Without it the program says why and ends: an
+    // empty frame would only hide the fault.
+    try {
+        const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
+        if (!report.damaged.isEmpty()) {
+            ErrorDisplay::show(report.damaged);
+            return 1;
+        }
+        for (const QString &notice : report.notices)
+            alert(notice, QStringLiteral("提示"), false, PromptIcon::Information);
+    } catch (...) {
+        ErrorDisplay::show(QStringLiteral("无法建立数据库：") + ErrorDisplay::describe(std::current_exception()));
+        return 1;
+    }
+    // Bills saved in one data folder are not seen from the other: a switch
+    // between the program folder and the per-user one is told once.
+    const QString switched = RunPath::noteRunPathInUse(runPath, QFileInfo(RunPath::programFile()).absolutePath(),
+                                                       RunPath::lastRunPathRecord());
+    if (!switched.isEmpty())
+        alert(switched, QStringLiteral("提示"), false, PromptIcon::Information);
+    RunPath::ensureUserGuide(runPath);
+    RunPath::ensureUserConfig(runPath);
+
+    registerProgramWindows();
+    std::unique_ptr<Tfm_Main> frame;
+    try {
+        frame = startProgram(runPath);
+    } catch (...) {
+        ErrorDisplay::showCurrent();
+        return 1;
+    }
+    if (!frame)
+        return 0;
+
+    // 9. The message loop. A start-up benchmark ends it once the frame is
+    // idle: the loop has handled everything the start queued.
+    if (end == ProgramEnd::WhenIdle)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    const int rc = app.exec();
+    setPrompter(nullptr);
+    return rc;
+}

@@ -1,0 +1,313 @@
+#include "ui/bills/PrintPreview.h"
+
+#include "app/AppServices.h"
+#include "print/PrintEngine.h"
+#include "db/Database.h"
+#include "templates/CheckTypeCatalog.h"
+#include "templates/TemplateRepository.h"
+#include "base/Functions.h"
+#include "base/Prompt.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRuler = 12; // ruler thickness in pixels
+
+// A panel with rulers in centimetres along its top and left edge.
+class RulerPanel : public QWidget {
+public:
+    RulerPanel(QWidget *parent, int cmAcross, int cmDown, bool outer, std::function<double()> ppi)
+        : QWidget(parent), m_across(cmAcross), m_down(cmDown), m_outer(outer), m_ppi(std::move(ppi))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(0, 0, width(), kRuler, QColor(255, 255, 220));
+        p.fillRect(0, 0, kRuler, height(), QColor(255, 255, 220));
+        QFont f = font();
+        f.setPixelSize(9);
+        p.setFont(f);
+        const double ppi = m_ppi();
+        for (int mm = 0; mm <= m_across * 10; ++mm) {
+            const int x = kRuler + tenthMmToScreen(mm * 10, ppi);
+            const int len = mm % 10 == 0 ? kRuler : (mm % 5 == 0 ? 5 : 2);
+            p.drawLine(x, kRuler, x, kRuler - len);
+            if (mm % 10 == 0) {
+                const int cm = mm / 10;
+                QString t = cm == 0 ? QStringLiteral("0cm") : QString::number(cm);
+                if (m_outer && cm == m_across)
+                    t = QString::number(cm) + QStringLiteral("cm(整体偏移)");
+                p.drawText(x + 2, 8, t);
+            }
+        }
+        for (int mm = 0; mm <= m_down * 10; ++mm) {
+            const int y = kRuler + tenthMmToScreen(mm * 10, ppi);
+            const int len = mm % 10 == 0 ? kRuler : (mm % 5 == 0 ? 5 : 2);
+            p.drawLine(kRuler, y, kRuler - len, y);
+            if (mm % 10 == 0 && mm > 0)
+                p.drawText(0, y + 10, QString::number(mm / 10));
+        }
+    }
+
+private:
+    int m_across, m_down;
+    bool m_outer;
+    std::function<double()> m_ppi;
+};
+
+} // namespace
+
+Tfm_PrintPreview::Tfm_PrintPreview(QWidget *parent, AppServices &services, int templateId)
+    : QDialog(parent), m_services(services), m_templateId(templateId)
+{
+    setObjectName(QStringLiteral("fm_PrintPreview"));
+    setWindowTitle(QStringLiteral("打印预览"));
+    buildWindow();
+    resize(1000, 680);
+}
+
+double Tfm_PrintPreview::pixelsPerInch() const { return m_dpi > 0 ? m_dpi : double(logicalDpiX()); }
+
+void Tfm_PrintPreview::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    LbTitle = new QLabel(this);
+    LbTitle->setObjectName(QStringLiteral("LbTitle"));
+    QFont tf = LbTitle->font();
+    tf.setBold(true);
+    LbTitle->setFont(tf);
+    top->addWidget(LbTitle);
+    top->addStretch();
+    auto offsetSpin = [this](const QString &name, const QString &hint) {
+        auto *s = new QSpinBox(this);
+        s->setObjectName(name);
+        s->setRange(-3000, 3000);
+        s->setToolTip(hint);
+        return s;
+    };
+    auto *Label14 = new QLabel(QStringLiteral("整体打印右移："), this);
+    Label14->setObjectName(QStringLiteral("Label14"));
+    Label14->setToolTip(QStringLiteral("打印的内容整体向右移动(向左移动用加负数来表示)"));
+    XMove = offsetSpin(QStringLiteral("XMove"), Label14->toolTip());
+    auto *Label17 = new QLabel(QStringLiteral("整体打印下移："), this);
+    Label17->setObjectName(QStringLiteral("Label17"));
+    Label17->setToolTip(QStringLiteral("打印的内容整体向下移动(向上移动用加负数来表示)"));
+    YMove = offsetSpin(QStringLiteral("YMove"), Label17->toolTip());
+    edtMoveX = new QLineEdit(this);
+    edtMoveX->setObjectName(QStringLiteral("edtMoveX"));
+    edtMoveX->setReadOnly(true);
+    edtMoveX->setMaximumWidth(60);
+    edtMoveY = new QLineEdit(this);
+    edtMoveY->setObjectName(QStringLiteral("edtMoveY"));
+    edtMoveY->setReadOnly(true);
+    edtMoveY->setMaximumWidth(60);
+    top->addWidget(Label14);
+    top->addWidget(XMove);
+    top->addWidget(edtMoveX);
+    top->addWidget(new QLabel(QStringLiteral("厘米"), this));
+    top->addWidget(Label17);
+    top->addWidget(YMove);
+    top->addWidget(edtMoveY);
+    top->addWidget(new QLabel(QStringLiteral("厘米"), this));
+    ckNoMoveXY = new QCheckBox(QStringLiteral("忽略整体偏移预览"), this);
+    ckNoMoveXY->setObjectName(QStringLiteral("ckNoMoveXY"));
+    top->addWidget(ckNoMoveXY);
+    btEditPreviewData = new QPushButton(QStringLiteral("修改预览数据"), this);
+    btEditPreviewData->setObjectName(QStringLiteral("btEditPreviewData"));
+    top->addWidget(btEditPreviewData);
+    btClose = new QPushButton(QStringLiteral("关  闭"), this);
+    btClose->setObjectName(QStringLiteral("btClose"));
+    top->addWidget(btClose);
+    root->addLayout(top);
+
+    auto *split = new QSplitter(this);
+    panelLeft = new QWidget(split);
+    panelLeft->setObjectName(QStringLiteral("panelLeft"));
+    auto *ll = new QVBoxLayout(panelLeft);
+    ll->setContentsMargins(0, 0, 0, 0);
+    DBGrid1 = new QTableWidget(panelLeft);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setColumnCount(4);
+    DBGrid1->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("CtlName"), QStringLiteral("项目名"),
+                                        QStringLiteral("内容")});
+    DBGrid1->setColumnHidden(0, true);
+    DBGrid1->setColumnHidden(1, true);
+    DBGrid1->setColumnWidth(2, 80);
+    DBGrid1->setColumnWidth(3, 400);
+    ll->addWidget(DBGrid1);
+    panelLeft->hide();
+    PanelRight = new RulerPanel(split, 15, 10, true, [this] { return pixelsPerInch(); });
+    PanelRight->setObjectName(QStringLiteral("PanelRight"));
+    panelCheck = new RulerPanel(PanelRight, 24, 20, false, [this] { return pixelsPerInch(); });
+    panelCheck->setObjectName(QStringLiteral("panelCheck"));
+    panelCheck->setAutoFillBackground(true);
+    QPalette pal = panelCheck->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    panelCheck->setPalette(pal);
+    split->addWidget(panelLeft);
+    split->addWidget(PanelRight);
+    split->setStretchFactor(1, 1);
+    root->addWidget(split, 1);
+
+    connect(XMove, &QSpinBox::valueChanged, this, [this] { applyOffsets(); });
+    connect(YMove, &QSpinBox::valueChanged, this, [this] { applyOffsets(); });
+    connect(ckNoMoveXY, &QCheckBox::toggled, this, [this] { applyOffsets(); });
+    connect(btEditPreviewData, &QPushButton::clicked, this, [this] { panelLeft->setVisible(!panelLeft->isVisible()); });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(DBGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
+        if (m_filling || it->column() != 3)
+            return;
+        const QString name = DBGrid1->item(it->row(), 1)->text();
+        try {
+            TemplateRepository(m_services.db()).setSampleText(m_kind, name, it->text().trimmed());
+        } catch (const DbError &e) {
+            alert(QStringLiteral("更新失败！") + e.message(), QStringLiteral("错误"));
+        }
+        drawItems();
+    });
+}
+
+void Tfm_PrintPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tfm_PrintPreview::FormShow()
+{
+    m_kind = m_services.catalog().loadCheckTypeFirstNameByID(m_templateId);
+    if (m_kind.isEmpty()) {
+        alert(QStringLiteral("没有找到对应的单据信息~"), QStringLiteral("提示"));
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        return;
+    }
+    LbTitle->setText(QStringLiteral("【") + m_services.catalog().loadCheckTypeFullNameByID(m_templateId)
+                     + QStringLiteral("】打印预览"));
+    drawItems();
+    fillGrid();
+}
+
+void Tfm_PrintPreview::drawItems()
+{
+    for (QWidget *w : panelCheck->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete w;
+    const double ppi = pixelsPerInch();
+    panelCheck->resize(kRuler + tenthMmToScreen(2400, ppi) + 1, kRuler + tenthMmToScreen(2000, ppi) + 1);
+    if (m_templateId <= 0 || m_kind.isEmpty()) {
+        LbTitle->setText(QStringLiteral("未知的单据"));
+        return;
+    }
+    if (const auto rec = m_services.catalog().loadCheckTypeRecord(m_templateId))
+        setOffsets(rec->xMoveTenthMm, rec->yMoveTenthMm);
+    const DbQuery q = m_services.db().query(
+        QStringLiteral("select a.CtlName, a.CtlX, a.CtlY, a.CtlLH, a.SrcW, a.SrcH, a.FitParam, a.BreakNum, "
+                       "a.CtlFontName, a.CtlFontSize, b.CtlData, b.CtlLabel from ckControl a, NameDict b "
+                       "where a.CtlName=b.CtlName and a.NeedPrint=1 and b.PrintItem=1 and a.CheckTypeID=:id "
+                       "and b.CheckTypeName=:kind"),
+        {{QStringLiteral("id"), m_templateId}, {QStringLiteral("kind"), m_kind}});
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QString text = q.text(r, 10).trimmed();
+        if (text.isEmpty())
+            text = q.text(r, 11).trimmed();
+        const int lh = q.text(r, 3).toInt() > 0 ? q.text(r, 3).toInt() : 50;
+        double pitch = 0;
+        try {
+            pitch = pitchFromText(q.text(r, 6));
+        } catch (const std::invalid_argument &) {
+            pitch = 0;
+        }
+        const QString breakNum = q.text(r, 7).trimmed();
+        drawLabel(q.text(r, 0), tenthMmToScreen(q.text(r, 1).toDouble(), ppi), tenthMmToScreen(q.text(r, 2).toDouble(), ppi),
+                  text, tenthMmToScreen(lh, ppi), q.text(r, 4).toInt(), q.text(r, 5).toInt(),
+                  pitch > 0 ? tenthMmToScreen(pitch, ppi) : 0, breakNum.isEmpty() ? 0 : breakNum.toInt(),
+                  q.text(r, 8), q.text(r, 9).toInt());
+    }
+}
+
+void Tfm_PrintPreview::drawLabel(const QString &name, int x, int y, const QString &text, int lineHeight, int width,
+                                 int height, int pitch, int charsPerLine, const QString &fontName, int fontSize)
+{
+    if (charsPerLine >= 1) {
+        const QStringList lines = breakTextByWidth(text, charsPerLine);
+        for (int i = 0; i < lines.size(); ++i)
+            if (!lines.at(i).trimmed().isEmpty())
+                drawLabel(name + QStringLiteral("_") + QString::number(i), x, y + i * lineHeight, lines.at(i).trimmed(),
+                          lineHeight, width, height, pitch, 0, fontName, fontSize);
+        return;
+    }
+    if (pitch > 1) {
+        const QList<uint> chars = text.trimmed().toUcs4();
+        for (int i = 0; i < chars.size(); ++i)
+            drawLabel(name + QStringLiteral("_") + QString::number(i), x + i * pitch, y,
+                      QString::fromUcs4(reinterpret_cast<const char32_t *>(&chars.at(i)), 1), lineHeight, width,
+                      height, 0, 0, fontName, fontSize);
+        return;
+    }
+    auto *l = new QLabel(text, panelCheck);
+    l->setObjectName(QStringLiteral("lb") + name);
+    l->setToolTip(name);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    QFont f(fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : fontName.trimmed());
+    f.setPointSize(fontSize > 0 ? fontSize : 9);
+    l->setFont(f);
+    l->setGeometry(kRuler + x, kRuler + y, std::max(width, l->sizeHint().width()), std::max(height, l->sizeHint().height()));
+    l->show();
+}
+
+void Tfm_PrintPreview::setOffsets(int xMoveTenthMm, int yMoveTenthMm)
+{
+    XMove->setValue(xMoveTenthMm);
+    YMove->setValue(yMoveTenthMm);
+    applyOffsets();
+}
+
+void Tfm_PrintPreview::applyOffsets()
+{
+    edtMoveX->setText(QString::number(XMove->value() / 100.0));
+    edtMoveY->setText(QString::number(YMove->value() / 100.0));
+    const double ppi = pixelsPerInch();
+    if (ckNoMoveXY->isChecked()) {
+        panelCheck->move(0, 0);
+        panelCheck->raise();
+    } else {
+        panelCheck->move(tenthMmToScreen(XMove->value(), ppi), tenthMmToScreen(YMove->value(), ppi));
+        panelCheck->lower();
+    }
+}
+
+QPoint Tfm_PrintPreview::paperOffset() const { return panelCheck->pos(); }
+
+void Tfm_PrintPreview::fillGrid()
+{
+    m_filling = true;
+    const DbQuery q = m_services.db().query(
+        QStringLiteral("select ID, CtlName, CtlLabel, CtlData from NameDict where CheckTypeName=:kind order by ShowOrd DESC"),
+        {{QStringLiteral("kind"), m_kind}});
+    DBGrid1->setRowCount(q.recordCount());
+    for (int r = 0; r < q.recordCount(); ++r)
+        for (int c = 0; c < 4; ++c) {
+            auto *it = new QTableWidgetItem(q.text(r, c));
+            if (c != 3)
+                it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+            DBGrid1->setItem(r, c, it);
+        }
+    m_filling = false;
+}

@@ -1,0 +1,107 @@
+#include "ui/bills/SystemPrinter.h"
+
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+SystemPrinterDevice::SystemPrinterDevice(const QString &printerName)
+{
+    const QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
+                                                    : QPrinterInfo::printerInfo(printerName);
+    if (info.isNull())
+        throw PrinterError(QStringLiteral("找不到打印机 ") + printerName);
+    m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    m_minimumMargins = true;
+    applyMinimumMargins();
+}
+
+void SystemPrinterDevice::applyMinimumMargins()
+{
+    // The painter's origin is the corner of what the printer can reach: its
+    // own minimum margins, also after the set-up dialog changed the paper.
+    if (!m_minimumMargins)
+        return;
+    QPageLayout layout = m_printer->pageLayout();
+    layout.setMargins(layout.minimumMargins());
+    m_printer->setPageLayout(layout);
+}
+
+SystemPrinterDevice::SystemPrinterDevice(std::unique_ptr<QPrinter> printer)
+    : m_printer(std::move(printer))
+{
+    if (!m_printer)
+        throw PrinterError(QStringLiteral("没有可用的打印机"));
+}
+
+SystemPrinterDevice::~SystemPrinterDevice()
+{
+    abort();
+}
+
+QString SystemPrinterDevice::name() const
+{
+    if (m_printer->outputFormat() == QPrinter::PdfFormat)
+        return m_printer->outputFileName();
+    return m_printer->printerName();
+}
+
+int SystemPrinterDevice::physicalTopOffset() const
+{
+    const int res = m_printer->resolution();
+    const QPageLayout layout = m_printer->pageLayout();
+    return layout.paintRectPixels(res).top() - layout.fullRectPixels(res).top();
+}
+
+QPagedPaintDevice *SystemPrinterDevice::paintDevice() const { return m_printer.get(); }
+
+void SystemPrinterDevice::prepareDocument()
+{
+    if (!paperSizeTenthMm().isEmpty()) {
+        // The form's own size as a custom paper size (CUPS: media=Custom.WxHmm),
+        // so no paper form needs to be defined on the printer for it.
+        const QPageLayout form = pageLayoutFor(m_printer->pageLayout().pageSize());
+        m_printer->setPageSize(form.pageSize());
+    }
+    m_printer->setPageOrientation(orientation() == PaperOrientation::Landscape ? QPageLayout::Landscape
+                                                                               : QPageLayout::Portrait);
+    applyMinimumMargins();
+    m_printer->setCopyCount(copyCount());
+    if (!documentName().isEmpty())
+        m_printer->setDocName(documentName());
+}
+
+void SystemPrinterDevice::abortActiveDocument()
+{
+    m_printer->abort();
+}
+
+QStringList SystemPrinters::printerNames() { return QPrinterInfo::availablePrinterNames(); }
+
+QString SystemPrinters::defaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
+
+std::unique_ptr<PrinterDevice> SystemPrinters::openPrinter(const QString &name)
+{
+    return std::make_unique<SystemPrinterDevice>(name);
+}
+
+PrinterSetupResult SystemPrinters::runSetupDialog(PrinterDevice &device)
+{
+    auto *system = dynamic_cast<SystemPrinterDevice *>(&device);
+    if (!system || device.isPrinting())
+        return PrinterSetupResult::Failed;
+    QPrintDialog dialog(&system->printer());
+    if (dialog.exec() != QDialog::Accepted)
+        return PrinterSetupResult::Cancelled;
+    // Keep the orientation chosen in the dialog for the coming document.
+    system->setOrientation(system->printer().pageLayout().orientation() == QPageLayout::Landscape
+                               ? PaperOrientation::Landscape
+                               : PaperOrientation::Portrait);
+    return PrinterSetupResult::Confirmed;
+}
+
+SystemPrinters &SystemPrinters::instance()
+{
+    static SystemPrinters s;
+    return s;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The system's printers (CUPS here) through QPrinter. Lives with the windows
+// because QPrinter and its set-up dialog need QtWidgets; the print engine only
+// sees the PrinterDevice.
+
+#include "print/CurrentPrinter.h"
+#include "base/PrinterDevice.h"
+
+#include <memory>
+
+class QPrinter;
+
+// A system printer. The painter's origin is the printer's printable area (its
+// minimum margins are kept); the unprintable top margin is reported as the
+// physical top offset so that the engine can count y from the paper's edge.
+class SystemPrinterDevice : public PaintedPrinterDevice {
+public:
+    // name "" opens the system's default printer.
+    explicit SystemPrinterDevice(const QString &printerName);
+    // A printer set up by the caller (another resolution, or a PDF file as
+    // output for checking positions).
+    explicit SystemPrinterDevice(std::unique_ptr<QPrinter> printer);
+    ~SystemPrinterDevice() override;
+
+    QPrinter &printer() { return *m_printer; }
+    QString name() const override;
+    int physicalTopOffset() const override;
+
+protected:
+    QPagedPaintDevice *paintDevice() const override;
+    void prepareDocument() override;
+    void abortActiveDocument() override;
+
+private:
+    void applyMinimumMargins();
+
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_minimumMargins = false; // a named system printer, not one set up by the caller
+};
+
+// The printers QPrinterInfo lists; the set-up dialog is QPrintDialog.
+class SystemPrinters : public PrinterSystem {
+public:
+    QStringList printerNames() override;
+    QString defaultPrinterName() override;
+    std::unique_ptr<PrinterDevice> openPrinter(const QString &name) override;
+    PrinterSetupResult runSetupDialog(PrinterDevice &device) override;
+
+    // The program's instance, for CurrentPrinter::setPrinterSystem at start.
+    static SystemPrinters &instance();
+};
