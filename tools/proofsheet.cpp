@@ -5,7 +5,7 @@
 // one sheet per template is written, named <out>-<id>.png.
 
 #include "db/Database.h"
-#include "print/TemplateProof.h"
+#include "bills/TemplateProof.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,6 @@
 #include "templates/TemplateRepository.h"
 
 #include <QSet>
-#include <algorithm>
 
 // ---- MapValueSource -----------------------------------------------------------
 
@@ -39,17 +38,18 @@ void MapValueSource::hide(const QString &itemName)
 
 // ---- SampleValueSource ----------------------------------------------------------
 
-SampleValueSource::SampleValueSource(DbConnection &db, const QString &kindName, int templateId)
+SampleValueSource::SampleValueSource(DbConnection &db, const QString &kindName, int templateId, SampleEmpty empty)
 {
-    const DbQuery q = db.query(QStringLiteral("select CtlName, CtlType, CtlData from NameDict where CheckTypeName=:k"),
-                               {{QStringLiteral("k"), kindName}});
+    const DbQuery q = db.query(
+        QStringLiteral("select CtlName, CtlType, CtlData, CtlLabel from NameDict where CheckTypeName=:k"),
+        {{QStringLiteral("k"), kindName}});
     for (int r = 0; r < q.recordCount(); ++r) {
         const QString name = q.text(r, 0);
         const QString sample = q.text(r, 2);
         if (q.text(r, 1).trimmed().compare(QLatin1String("CHECKBOX"), Qt::CaseInsensitive) == 0)
             setBox(name, !sample.trimmed().isEmpty() && sample.trimmed() != QLatin1String("0"));
         else
-            setText(name, sample);
+            setText(name, empty == SampleEmpty::Label && sample.trimmed().isEmpty() ? q.text(r, 3).trimmed() : sample);
     }
     if (templateId <= 0)
         return;
@@ -84,27 +84,21 @@ void SampleValueSource::hideAsWindow(DbConnection &db, const QString &kindName, 
         if (!shown.contains(name))
             hide(name);
 
-    // Hiding boxes start ticked only when the template remembers them so.
+    // The template's remembered option boxes and the items their hiding
+    // boxes keep off the paper, as the bill document works them out.
     const BillKind *kind = billKindByName(kindName);
-    if (!kind || kind->hiding.isEmpty())
+    if (!kind)
         return;
-    QHash<QString, QString> remembered; // by upper-case option name
-    const DbQuery cfg = db.query(
-        QStringLiteral("select DMName, DMValue from DMTable where CheckTypeId=:id and DMName like 'cfg%'"), id);
-    for (int r = 0; r < cfg.recordCount(); ++r)
-        remembered.insert(cfg.text(r, 0).trimmed().toUpper(), cfg.text(r, 1).trimmed());
-    for (const HidingBox &box : kind->hiding) {
-        const auto rule = std::find_if(kind->remembered.cbegin(), kind->remembered.cend(), [&](const RememberedBox &r) {
-            return r.name.compare(box.box, Qt::CaseInsensitive) == 0;
-        });
-        if (rule == kind->remembered.cend())
-            continue;
-        const QString value = remembered.value(box.box.toUpper());
-        const bool ticked = rule->rule == RememberRule::OnlyOne ? value == QLatin1String("1") : value != QLatin1String("0");
-        if (hidesItems(*kind, box, ticked))
-            for (const QString &name : box.controls)
+    BillDocument options(*kind);
+    for (const QString &name : names)
+        options.declare(name, BillDocument::ItemType::Text);
+    options.applyTemplate(TemplateRepository(db).settings(templateId));
+    for (const RememberedBox &box : kind->remembered)
+        setBox(box.name, options.isChecked(box.name));
+    for (const HidingBox &box : kind->hiding)
+        for (const QString &name : box.controls)
+            if (options.isHidden(name))
                 hide(name);
-    }
 }
 
 // ---- StoredBillSource -------------------------------------------------------------

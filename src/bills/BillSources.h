@@ -40,9 +40,14 @@ private:
 // hides there stays off the paper: items its layout does not show or print
 // (no layout row, NeedShow 0, NeedPrint 0) and the items of the kind's
 // hiding boxes that the template remembers ticked. Raises DbError.
+// What an item with an empty sample shows: nothing (as printed), or its
+// label (the print preview names the place of every item).
+enum class SampleEmpty { Blank, Label };
+
 class SampleValueSource : public MapValueSource {
 public:
-    SampleValueSource(DbConnection &db, const QString &kindName, int templateId = 0);
+    SampleValueSource(DbConnection &db, const QString &kindName, int templateId = 0,
+                      SampleEmpty empty = SampleEmpty::Blank);
 
 private:
     void hideAsWindow(DbConnection &db, const QString &kindName, int templateId);

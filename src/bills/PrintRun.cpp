@@ -13,13 +13,7 @@ QStringList PrintReport::texts() const
 
 BillPrintJob printJobFor(const BillDocument &bill)
 {
-    BillPrintJob job;
-    job.templateId = bill.templateSettings().templateId;
-    job.kindName = bill.kind().kindName;
-    job.moneyCode = bill.moneyCode();
-    job.outBankByOptions = bill.kind().outBankByOptions;
-    job.cellWidthDefaultTenthMm = bill.kind().cellWidthDefaultTenthMm;
-    return job;
+    return printJobFor(bill.kind(), bill.templateSettings().templateId, bill.moneyCode());
 }
 
 QString printJobTitle(const QList<const BillDocument *> &bills)

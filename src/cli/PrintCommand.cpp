@@ -415,11 +415,7 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         } else {
             // A template's samples: one page of the engine's own steps.
             if (engine.PrintPrepare(*device, request)) {
-                BillPrintJob job;
-                job.templateId = tmpl->checkTypeId;
-                job.kindName = kind->kindName;
-                job.moneyCode = moneyCode;
-                job.cellWidthDefaultTenthMm = kind->cellWidthDefaultTenthMm;
+                const BillPrintJob job = printJobFor(*kind, tmpl->checkTypeId, moneyCode);
                 // Named in the print queue like a bill: kind, then what it is.
                 device->setDocumentName(kind->kindName + QStringLiteral(" 样张"));
                 engine.PrinterTransBegin(*device, copies);

@@ -424,6 +424,17 @@ QList<PrintableItem> PrintEngine::printableItems(const QString &kindName)
     return items;
 }
 
+BillPrintJob printJobFor(const BillKind &kind, int templateId, const QString &moneyCode)
+{
+    BillPrintJob job;
+    job.templateId = templateId;
+    job.kindName = kind.kindName;
+    job.moneyCode = moneyCode;
+    job.outBankByOptions = kind.outBankByOptions;
+    job.cellWidthDefaultTenthMm = kind.cellWidthDefaultTenthMm;
+    return job;
+}
+
 void PrintEngine::SendCheckToPrinter(PrinterDevice &device, const BillPrintJob &job,
                                      const BillValueSource &values)
 {

@@ -16,6 +16,7 @@
 // points (…Pt).
 
 #include "base/PrinterDevice.h"
+#include "kinds/BillKind.h"
 #include "templates/CheckTypeCatalog.h"
 
 #include <QColor>
@@ -167,6 +168,11 @@ struct BillPrintJob {
     // cfgPrintOutBankAcct are unticked; other kinds print every item.
     bool outBankByOptions = false;
 };
+
+// The engine's job for a bill of a kind on a template: the kind's items, its
+// digit-cell pitch and bank options, the bill's money code. Every print (a
+// bill, a batch, a template's samples, a proof sheet) builds its job here.
+BillPrintJob printJobFor(const BillKind &kind, int templateId, const QString &moneyCode);
 
 // What the engine has to say about a print (shown by windows, written out by
 // the command line).

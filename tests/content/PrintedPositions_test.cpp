@@ -13,7 +13,7 @@
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/ContentBuilder.h"
-#include "print/TemplateProof.h"
+#include "bills/TemplateProof.h"
 #include "base/Prompt.h"
 
 #include <QFontMetricsF>

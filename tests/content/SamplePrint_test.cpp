@@ -11,7 +11,7 @@
 #include "cli/PrintCommand.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/ContentBuilder.h"
-#include "print/TemplateProof.h"
+#include "bills/TemplateProof.h"
 #include "base/Prompt.h"
 
 #include <QProcess>

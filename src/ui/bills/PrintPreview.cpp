@@ -2,6 +2,8 @@
 
 #include "app/AppServices.h"
 #include "print/PrintEngine.h"
+#include "bills/TemplateProof.h"
+#include "base/FontMap.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/TemplateRepository.h"
@@ -10,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +23,8 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -216,59 +221,44 @@ void Tfm_PrintPreview::drawItems()
     }
     if (const auto rec = m_services.catalog().loadCheckTypeRecord(m_templateId))
         setOffsets(rec->xMoveTenthMm, rec->yMoveTenthMm);
-    const DbQuery q = m_services.db().query(
-        QStringLiteral("select a.CtlName, a.CtlX, a.CtlY, a.CtlLH, a.SrcW, a.SrcH, a.FitParam, a.BreakNum, "
-                       "a.CtlFontName, a.CtlFontSize, b.CtlData, b.CtlLabel from ckControl a, NameDict b "
-                       "where a.CtlName=b.CtlName and a.NeedPrint=1 and b.PrintItem=1 and a.CheckTypeID=:id "
-                       "and b.CheckTypeName=:kind"),
-        {{QStringLiteral("id"), m_templateId}, {QStringLiteral("kind"), m_kind}});
-    for (int r = 0; r < q.recordCount(); ++r) {
-        QString text = q.text(r, 10).trimmed();
-        if (text.isEmpty())
-            text = q.text(r, 11).trimmed();
-        const int lh = q.text(r, 3).toInt() > 0 ? q.text(r, 3).toInt() : 50;
-        double pitch = 0;
-        try {
-            pitch = pitchFromText(q.text(r, 6));
-        } catch (const std::invalid_argument &) {
-            pitch = 0;
-        }
-        const QString breakNum = q.text(r, 7).trimmed();
-        drawLabel(q.text(r, 0), tenthMmToScreen(q.text(r, 1).toDouble(), ppi), tenthMmToScreen(q.text(r, 2).toDouble(), ppi),
-                  text, tenthMmToScreen(lh, ppi), q.text(r, 4).toInt(), q.text(r, 5).toInt(),
-                  pitch > 0 ? tenthMmToScreen(pitch, ppi) : 0, breakNum.isEmpty() ? 0 : breakNum.toInt(),
-                  q.text(r, 8), q.text(r, 9).toInt());
+    // The page the print engine makes of the samples (an empty sample shows
+    // the item's label), drawn where the printer puts each text: the preview
+    // and the paper agree to the dot; the offset moves the whole page.
+    QList<TemplateProof::PlacedText> texts;
+    try {
+        texts = TemplateProof::printSampleItems(m_services.db(), m_templateId, SampleEmpty::Label);
+    } catch (const DbError &e) {
+        alert(QStringLiteral("读取打印项目失败：") + e.message(), QStringLiteral("错误"));
+        return;
+    }
+    QHash<QString, int> pieces; // texts drawn so far per item
+    for (const TemplateProof::PlacedText &t : texts) {
+        const int n = pieces.value(t.item.toUpper())++;
+        const QString name = QStringLiteral("lb") + t.item.toUpper() + (n ? QStringLiteral("_%1").arg(n) : QString());
+        drawText(name, t.item, t.out, ppi);
     }
 }
 
-void Tfm_PrintPreview::drawLabel(const QString &name, int x, int y, const QString &text, int lineHeight, int width,
-                                 int height, int pitch, int charsPerLine, const QString &fontName, int fontSize)
+void Tfm_PrintPreview::drawText(const QString &objectName, const QString &item, const RecordingDevice::TextOut &t,
+                                double ppi)
 {
-    if (charsPerLine >= 1) {
-        const QStringList lines = breakTextByWidth(text, charsPerLine);
-        for (int i = 0; i < lines.size(); ++i)
-            if (!lines.at(i).trimmed().isEmpty())
-                drawLabel(name + QStringLiteral("_") + QString::number(i), x, y + i * lineHeight, lines.at(i).trimmed(),
-                          lineHeight, width, height, pitch, 0, fontName, fontSize);
-        return;
-    }
-    if (pitch > 1) {
-        const QList<uint> chars = text.trimmed().toUcs4();
-        for (int i = 0; i < chars.size(); ++i)
-            drawLabel(name + QStringLiteral("_") + QString::number(i), x + i * pitch, y,
-                      QString::fromUcs4(reinterpret_cast<const char32_t *>(&chars.at(i)), 1), lineHeight, width,
-                      height, 0, 0, fontName, fontSize);
-        return;
-    }
-    auto *l = new QLabel(text, panelCheck);
-    l->setObjectName(QStringLiteral("lb") + name);
-    l->setToolTip(name);
+    auto *l = new QLabel(t.text, panelCheck);
+    l->setObjectName(objectName);
+    l->setToolTip(item);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setContentsMargins(0, 0, 0, 0);
     l->setAttribute(Qt::WA_TranslucentBackground);
-    QFont f(fontName.trimmed().isEmpty() ? QStringLiteral("宋体") : fontName.trimmed());
-    f.setPointSize(fontSize > 0 ? fontSize : 9);
+    DeviceFont mapped = t.font;
+    mapped.family = FontMap::mappedFamily(t.font.family.isEmpty() ? DeviceFont{}.family : t.font.family);
+    QFont f = qFontFor(mapped);
+    f.setPixelSize(std::max(1, int(std::lround(t.font.pointSize * ppi / 72.0))));
     l->setFont(f);
-    l->setGeometry(kRuler + x, kRuler + y, std::max(width, l->sizeHint().width()), std::max(height, l->sizeHint().height()));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, t.font.color);
+    l->setPalette(pal);
+    const double scale = ppi / TemplateProof::kSampleDpi;
+    l->move(kRuler + int(std::lround(t.x * scale)), kRuler + int(std::lround(t.y * scale)));
+    l->resize(l->sizeHint());
     l->show();
 }
 

@@ -4,6 +4,8 @@
 // lands on the paper, with sample texts, rulers in centimetres and the
 // template's overall offset (shown, not stored: the offset window stores it).
 
+#include "base/PrinterDevice.h"
+
 #include <QDialog>
 
 class AppServices;
@@ -38,8 +40,7 @@ private:
     void buildWindow();
     void fillGrid();
     void applyOffsets();
-    void drawLabel(const QString &name, int x, int y, const QString &text, int lineHeight, int width, int height,
-                   int pitch, int charsPerLine, const QString &fontName, int fontSize);
+    void drawText(const QString &objectName, const QString &item, const RecordingDevice::TextOut &text, double ppi);
 
     AppServices &m_services;
     int m_templateId;

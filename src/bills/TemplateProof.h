@@ -7,6 +7,7 @@
 // screen positions fit the boxes of the form.
 
 #include "base/PrinterDevice.h"
+#include "bills/BillSources.h"
 
 #include <QImage>
 #include <QList>
@@ -21,9 +22,20 @@ namespace TemplateProof {
 // size. Raises DbError when the template does not exist.
 QImage drawProofSheet(DbConnection &db, int templateId, const QString &imageDir);
 
-// The sample values of a template printed through the print engine onto a
-// recording device of 180 dpi without top margin, no offset applied: what
-// the sheet draws. Items not shown or not printed stay empty. Raises DbError.
+// The resolution the samples are laid out at (device dots per inch).
+inline constexpr int kSampleDpi = 180;
+
+// A text the engine wrote and the item it belongs to.
+struct PlacedText {
+    QString item;
+    RecordingDevice::TextOut out;
+};
+
+// The sample bill of a template (the values a sample print prints) printed
+// through the print engine onto a recording device of 180 dpi without top
+// margin, no offset applied: what the sheet and the print preview draw.
+// Items not shown or not printed stay empty. Raises DbError.
+QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty = SampleEmpty::Blank);
 QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId);
 
 } // namespace TemplateProof

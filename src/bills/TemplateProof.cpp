@@ -1,7 +1,9 @@
-#include "print/TemplateProof.h"
+#include "bills/TemplateProof.h"
 
 #include "base/FontMap.h"
 #include "print/PrintEngine.h"
+#include "bills/BillSources.h"
+#include "kinds/BillKind.h"
 #include "base/PrinterDevice.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
@@ -18,35 +20,33 @@ namespace TemplateProof {
 
 namespace {
 
-constexpr int kProofDpi = 180;
+constexpr int kProofDpi = kSampleDpi;
 
-// The sample values as a bill window would hand them to the print engine:
-// the controls of items that are not shown or not printed are hidden.
-class SampleValues : public BillValueSource {
+// Hands the values to the engine and notes which item it asked for last, so
+// that every text written afterwards can be told apart by its item.
+class ItemTagger : public BillValueSource {
 public:
-    struct Sample {
-        QString text;
-        bool checkbox = false;
-        bool visible = false;
-    };
-    QHash<QString, Sample> samples; // by upper-case item name
+    ItemTagger(const BillValueSource &values, const RecordingDevice &device) : m_values(values), m_device(device) {}
 
     BillControl findControl(const QString &itemName) const override
     {
-        BillControl c;
-        const auto it = samples.constFind(itemName.toUpper());
-        if (it == samples.constEnd())
-            return c;
-        c.visible = it->visible;
-        if (it->checkbox) {
-            c.kind = BillControl::Kind::CheckBox;
-            c.checked = !it->text.trimmed().isEmpty();
-        } else {
-            c.kind = BillControl::Kind::Text;
-            c.text = it->text;
-        }
-        return c;
+        marks.append({int(m_device.texts.size()), itemName});
+        return m_values.findControl(itemName);
     }
+    QString itemOf(int textIndex) const
+    {
+        QString item;
+        for (const auto &m : marks)
+            if (m.first <= textIndex)
+                item = m.second;
+        return item;
+    }
+
+    mutable QList<QPair<int, QString>> marks; // (texts written before the ask, item)
+
+private:
+    const BillValueSource &m_values;
+    const RecordingDevice &m_device;
 };
 
 QFont drawingFont(const DeviceFont &font)
@@ -58,30 +58,13 @@ QFont drawingFont(const DeviceFont &font)
 
 } // namespace
 
-QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId)
+QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty)
 {
     CheckTypeCatalog catalog(db);
-    const QString kind = catalog.loadCheckTypeFirstNameByID(templateId);
-
-    SampleValues values;
-    const DbQuery q = db.query(QStringLiteral("select CtlName, CtlData, CtlType from NameDict "
-                                              "where CheckTypeName=:kind"),
-                               {{QStringLiteral("kind"), kind}});
-    for (int r = 0; r < q.recordCount(); ++r) {
-        values.samples.insert(q.text(r, 0).toUpper(),
-                              SampleValues::Sample{q.text(r, 1),
-                                                   q.text(r, 2).compare(QLatin1String("CHECKBOX"),
-                                                                        Qt::CaseInsensitive) == 0,
-                                                   false});
-    }
-    for (const ItemLayout &l : catalog.loadItemLayouts(templateId)) {
-        SampleValues::Sample &s = values.samples[l.ctlName.toUpper()];
-        // A tick box the layout starts ticked prints ticked; a text's initial
-        // value is the window's prompt ("单击我…"), which a bill never prints.
-        if (s.checkbox && l.initValue.trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) == 0)
-            s.text = l.initValue;
-        s.visible = l.needShow && l.needPrint;
-    }
+    const BillKind *kind = billKindByName(catalog.loadCheckTypeFirstNameByID(templateId));
+    if (!kind)
+        throw DbError(QStringLiteral("No bill kind for template %1").arg(templateId));
+    const SampleValueSource values(db, kind->kindName, templateId, empty);
 
     // A recording device with the metrics of a 180 dpi printer: the engine
     // measures fonts there exactly as it does on paper.
@@ -101,13 +84,23 @@ QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId)
 
     PrintEngine engine(db);
     engine.context().confirmed = true;
-    BillPrintJob job;
-    job.templateId = templateId;
-    job.kindName = kind;
+    const ItemTagger tagged(values, device);
     device.beginDocument();
-    engine.SendCheckToPrinter(device, job, values);
+    engine.SendCheckToPrinter(device, printJobFor(*kind, templateId, moneyCodeOf(db, QString())), tagged);
     device.endDocument();
-    return device.texts;
+
+    QList<PlacedText> out;
+    for (int i = 0; i < device.texts.size(); ++i)
+        out.append({tagged.itemOf(i), device.texts.at(i)});
+    return out;
+}
+
+QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId)
+{
+    QList<RecordingDevice::TextOut> out;
+    for (const PlacedText &t : printSampleItems(db, templateId))
+        out.append(t.out);
+    return out;
 }
 
 QImage drawProofSheet(DbConnection &db, int templateId, const QString &imageDir)
