@@ -233,7 +233,7 @@ void Tfm_PrintPreview::drawItems()
     }
     QHash<QString, int> pieces; // texts drawn so far per item
     for (const TemplateProof::PlacedText &t : texts) {
-        const int n = pieces.value(t.item.toUpper())++;
+        const int n = pieces[t.item.toUpper()]++;
         const QString name = QStringLiteral("lb") + t.item.toUpper() + (n ? QStringLiteral("_%1").arg(n) : QString());
         drawText(name, t.item, t.out, ppi);
     }
