@@ -66,20 +66,16 @@ QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty
         throw DbError(QStringLiteral("No bill kind for template %1").arg(templateId));
     const SampleValueSource values(db, kind->kindName, templateId, empty);
 
-    // A recording device with the metrics of a 180 dpi printer: the engine
-    // measures fonts there exactly as it does on paper.
-    QImage probe(1, 1, QImage::Format_RGB32);
-    const int dotsPerMetre = int(std::lround(kProofDpi / 0.0254));
-    probe.setDotsPerMeterX(dotsPerMetre);
-    probe.setDotsPerMeterY(dotsPerMetre);
+    // A recording device with the font metrics of the 180 dpi PDF print: the
+    // engine measures every font there exactly as it does on that paper.
+    PdfPrinterDevice metrics(QString(), kProofDpi);
     RecordingDevice device;
     device.fixedDpiX = kProofDpi;
     device.fixedDpiY = kProofDpi;
     device.fixedTopOffset = 0;
-    device.averageCharWidthOf = [&probe](const DeviceFont &f) {
-        DeviceFont mapped = f;
-        mapped.family = FontMap::mappedFamily(f.family.isEmpty() ? DeviceFont{}.family : f.family);
-        return halfWidthCharWidth(mapped, &probe);
+    device.averageCharWidthOf = [&metrics](const DeviceFont &f) {
+        metrics.setFont(f);
+        return metrics.averageCharWidth();
     };
 
     PrintEngine engine(db);
