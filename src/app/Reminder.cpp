@@ -2,13 +2,13 @@
 
 #include "templates/ConfigStore.h"
 #include "db/DBTable.h"
-#include "base/Prompt.h"
+#include "kinds/BillKind.h"
 
 namespace {
-const QString kTable = QStringLiteral("DataCDHPTable");
+// The acceptance drafts' history table, from the kind registry.
+const QString &draftTable() { return acceptanceDraftKind().historyTable; }
 const QString kDueColumn = QStringLiteral("到期日期");
 const QString kIssued = QStringLiteral("已用");
-const QString kCaption = QStringLiteral("到期提醒");
 constexpr int kSharedTemplate = 0;
 } // namespace
 
@@ -70,8 +70,8 @@ DueDraftStatement DueReminder::TimeOutAlertSQLBuild(const QDate &today)
     // the last day, so a draft due at 23:59:59 on the last day still counts.
     const QString dateFormat = QStringLiteral("yyyy-MM-dd");
     out.days = days;
-    out.sql = QStringLiteral("select * from DataCDHPTable where 票据状态=:status"
-                             " and 到期日期>=:fromDay and 到期日期<:afterLastDay order by 到期日期");
+    out.sql = QStringLiteral("select * from ") + draftTable()
+              + QStringLiteral(" where 票据状态=:status and 到期日期>=:fromDay and 到期日期<:afterLastDay order by 到期日期");
     out.params = {{QStringLiteral("status"), kIssued},
                   {QStringLiteral("fromDay"), today.toString(dateFormat)},
                   {QStringLiteral("afterLastDay"), today.addDays(qint64(days) + 1).toString(dateFormat)}};
@@ -83,40 +83,43 @@ QString DueReminder::questionText(int draftCount, int days)
     return QStringLiteral("系统有 %1 张承兑汇票即将于%2天内到期，是否现在查看？").arg(draftCount).arg(days);
 }
 
-DueReminder::Outcome DueReminder::TimeOutAlert(const DueListOpener &openDueList, const QDate &today)
+QString DueReminder::unavailableText()
 {
-    const DueDraftStatement statement = TimeOutAlertSQLBuild(today);
-    if (statement.isEmpty())
-        return Outcome::Off;
-
-    int count = 0;
-    try {
-        count = m_db.query(statement.sql, statement.params).recordCount();
-    } catch (const DbError &) {
-        // Databases of earlier releases lack the due-date column.
-        if (!TDBTable::columnExists(kTable, kDueColumn, m_db))
-            return repairDueDateColumn();
-        return Outcome::Failed;
-    }
-    if (count == 0)
-        return Outcome::NoneDue;
-
-    if (!alert(questionText(count, statement.days), kCaption, true, PromptIcon::Question))
-        return Outcome::Declined;
-    if (openDueList && openDueList())
-        return Outcome::Listed;
-    alert(QStringLiteral("承兑汇票管理窗口暂不可用，无法列出即将到期的承兑汇票。"), QStringLiteral("提示"));
-    return Outcome::Unavailable;
+    return QStringLiteral("承兑汇票管理窗口暂不可用，无法列出即将到期的承兑汇票。");
 }
 
-DueReminder::Outcome DueReminder::repairDueDateColumn()
+DueReminder::Check DueReminder::check(const QDate &today)
 {
-    if (TDBTable::addColumn(kTable, kDueColumn, m_db, QString(), QStringLiteral("datetime"))) {
-        alert(QStringLiteral("数据结构[到期日期]已经升级，请重启软件~"), QStringLiteral("提示"));
-        return Outcome::Repaired;
+    Check out;
+    const DueDraftStatement statement = TimeOutAlertSQLBuild(today);
+    if (statement.isEmpty())
+        return out;
+
+    try {
+        out.count = m_db.query(statement.sql, statement.params).recordCount();
+    } catch (const DbError &) {
+        // Databases of earlier releases lack the due-date column.
+        if (!TDBTable::columnExists(draftTable(), kDueColumn, m_db))
+            return repairDueDateColumn();
+        out.outcome = Outcome::Failed;
+        return out;
+    }
+    out.days = statement.days;
+    out.outcome = out.count == 0 ? Outcome::NoneDue : Outcome::Declined;
+    return out;
+}
+
+DueReminder::Check DueReminder::repairDueDateColumn()
+{
+    Check out;
+    if (TDBTable::addColumn(draftTable(), kDueColumn, m_db, QString(), QStringLiteral("datetime"))) {
+        out.outcome = Outcome::Repaired;
+        out.message = QStringLiteral("数据结构[到期日期]已经升级，请重启软件~");
+        return out;
     }
     // Never report an upgrade that did not happen.
-    alert(QStringLiteral("数据结构[到期日期]升级失败，到期提醒暂不可用。"), QStringLiteral("错误"), false,
-          PromptIcon::Error);
-    return Outcome::Failed;
+    out.outcome = Outcome::Failed;
+    out.message = QStringLiteral("数据结构[到期日期]升级失败，到期提醒暂不可用。");
+    out.error = true;
+    return out;
 }

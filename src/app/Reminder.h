@@ -88,11 +88,24 @@ public:
     // Shows the drafts falling due; false when no window can list them.
     using DueListOpener = std::function<bool()>;
 
-    // Runs the check and asks the clerk. ReminderDaysError leaves it.
-    Outcome TimeOutAlert(const DueListOpener &openDueList, const QDate &today = QDate::currentDate());
+    // What the check found: Off, NoneDue, Repaired or Failed (with the
+    // message for the clerk, if any), or drafts due: Declined until the
+    // window has asked the question (questionText) and opened the list.
+    struct Check {
+        Outcome outcome = Outcome::Off;
+        int count = 0; // drafts falling due
+        int days = 0;
+        QString message; // for the clerk: the repair, or why it failed
+        bool error = false;
+        bool due() const { return count > 0; }
+    };
+    // Runs the check without asking anything. ReminderDaysError leaves it.
+    Check check(const QDate &today = QDate::currentDate());
+    // Said when the clerk wants the list and no window can show it.
+    static QString unavailableText();
 
 private:
-    Outcome repairDueDateColumn();
+    Check repairDueDateColumn();
 
     DbConnection &m_db;
     ConfigStore &m_config;

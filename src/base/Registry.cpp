@@ -1,6 +1,5 @@
 #include "base/Registry.h"
 
-#include "base/Prompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,7 +195,5 @@ bool writeRegistryText(const QString &root, const QString &keyPath, const QStrin
             key->values.append({valueName, text});
         ok = saveKeys(path, keys);
     }
-    if (!ok)
-        alert(QStringLiteral("注册表读写错误！"), QStringLiteral("提示"));
     return ok;
 }

@@ -16,8 +16,11 @@ inline const QString kRegistryCurrentUser = QStringLiteral("HKEY_CURRENT_USER");
 // file) reads "空"; a file that cannot be read gives "".
 QString readRegistryText(const QString &root, const QString &keyPath, const QString &valueName);
 
-// Writes the text value, creating the key and the file as needed. On failure
-// shows "注册表读写错误！" through alert() and returns false.
+// What the clerk is told when the record cannot be written.
+inline const QString RegistryWriteError = QStringLiteral("注册表读写错误！");
+
+// Writes the text value, creating the key and the file as needed; false on
+// failure (the caller tells the clerk RegistryWriteError).
 bool writeRegistryText(const QString &root, const QString &keyPath, const QString &valueName,
                        const QString &text);
 

@@ -1,5 +1,6 @@
 #include "batch/WaybillBatch.h"
 
+#include "kinds/BillKind.h"
 #include "kinds/KindRules.h"
 #include "db/DbCursor.h"
 
@@ -237,7 +238,8 @@ PrintReport printRows(const PagePrinter &print, DbConnection &db, const BillDocu
 
 int addFromHistory(DbConnection &db, const QVariantList &billIds)
 {
-    const QString sql = historyInsertHead() + QStringLiteral(" from DataKDDTable where 流水号=:id");
+    const QString sql = historyInsertHead() + QStringLiteral(" from ") + waybillKind().historyTable
+                        + QStringLiteral(" where 流水号=:id");
     int added = 0;
     DbTransaction tx(db);
     for (const QVariant &id : billIds)

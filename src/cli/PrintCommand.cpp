@@ -11,7 +11,6 @@
 #include "bills/PrintRun.h"
 #include "bills/BillSources.h"
 #include "templates/CheckTypeCatalog.h"
-#include "base/Prompt.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -23,26 +22,6 @@
 namespace PrintCommand {
 
 namespace {
-
-// Messages of the engine go to the error stream; questions are answered No,
-// so nothing waits for a clerk.
-class StreamPrompter : public Prompter {
-public:
-    explicit StreamPrompter(QTextStream &err) : m_err(err) {}
-    bool alert(const QString &message, const QString &caption, bool, PromptIcon) override
-    {
-        m_err << caption << QStringLiteral("：") << message << Qt::endl;
-        ++shown;
-        return false;
-    }
-    QString giveMeAnValue(const QString &, const QString &, const QString &) override { return QString(); }
-    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return QString(); }
-    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return QString(); }
-    int shown = 0;
-
-private:
-    QTextStream &m_err;
-};
 
 struct Options {
     QCommandLineOption runPath{QStringLiteral("run-path"), QStringLiteral("程序目录（含 Data/EPData.ini）；默认为本程序所在目录。"),
@@ -198,8 +177,6 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         return kPrintFailed;
     }
 
-    StreamPrompter prompts(err);
-    PrompterGuard guard(&prompts);
     try {
         DbConnection db(mainConnectionString(runPath));
         // Listing only reads, and so does everything on a file that cannot be
@@ -310,6 +287,8 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                     int id = catalog.loadCheckTypeIDByFirstAndLastName(kind->kindName, lastName);
                     if (id <= 0)
                         id = catalog.loadDefaultCheckTypeId(kind->kindName);
+                    for (const QString &note : catalog.takeNotes())
+                        err << QStringLiteral("提示：") << note << Qt::endl;
                     if (id > 0)
                         own = catalog.loadCheckTypeRecord(id);
                     if (!own) {

@@ -2,7 +2,6 @@
 
 #include "db/Database.h"
 #include "base/Functions.h"
-#include "base/Prompt.h"
 
 namespace ErrorDisplay {
 
@@ -36,12 +35,5 @@ QString describe(const std::exception_ptr &error)
     }
     return QStringLiteral("未知错误");
 }
-
-void show(const QString &message)
-{
-    alert(message, QStringLiteral("错误"), false, PromptIcon::Error);
-}
-
-void showCurrent() { show(describe(std::current_exception())); }
 
 } // namespace ErrorDisplay

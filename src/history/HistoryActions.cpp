@@ -184,7 +184,7 @@ NumberRunResult HistoryActions::recordNumberRun(const NumberRun &run, const std:
 int HistoryActions::addToBatch(const QVariantList &keys, const QString &group)
 {
     // Stored waybills give their receivers to the batch waybill list.
-    if (m_kind.bill == &waybillKind()) {
+    if (m_kind.bill->batchList == BatchList::Receivers) {
         try {
             return WaybillBatch::addFromHistory(m_db, keys);
         } catch (const DbError &) {
@@ -206,7 +206,7 @@ int HistoryActions::addToBatch(const QVariantList &keys, const QString &group)
 
 int HistoryActions::addListedToBatch(const QString &selectSql, const SqlParams &params, const QString &group)
 {
-    if (m_kind.bill == &waybillKind())
+    if (m_kind.bill->batchList == BatchList::Receivers)
         return WaybillBatch::addListedFromHistory(m_db, selectSql, params);
     SqlParams all = params;
     all.append({QStringLiteral("batchGroup"), group});

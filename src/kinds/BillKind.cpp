@@ -216,6 +216,7 @@ const BillKind &waybillKind()
         BillKind k;
         k.kindName = QStringLiteral("快递单");
         k.typeCode = QStringLiteral("kdd");
+        k.batchList = BatchList::Receivers;
         k.historyTable = QStringLiteral("DataKDDTable");
         k.windowName = QStringLiteral("fmCheckKDD");
         k.windowClass = QStringLiteral("TfmCheckKDD");

@@ -96,6 +96,13 @@ enum class DateStyle {
     None,         // the kind's window renders its dates itself
 };
 
+// The batch list that stored bills of a kind are picked into from its history.
+enum class BatchList {
+    None,
+    Receivers, // the batch waybill list (ReceiverList): a waybill's receiver
+    Drafts,    // the batch draft list (MultiPrintCDHP): the bill's columns
+};
+
 struct BillKind;
 // Whether the box's items are hidden with the box in this state.
 bool hidesItems(const BillKind &kind, const HidingBox &box, bool ticked);
@@ -152,6 +159,7 @@ struct BillKind {
     bool outBankByOptions = false;   // cfgPrintOutBank / cfgPrintOutBankAcct keep bank items off paper
     int cellWidthDefaultTenthMm = 36; // digit cell pitch when a template lacks zdQY or zdBY
     int maxCopies = 0;               // cap of a repeat print; 0 for none
+    BatchList batchList = BatchList::Drafts; // where the history's batch pick sends stored bills
 };
 
 namespace BillStatus {

@@ -5,14 +5,11 @@
 #include "db/DBTable.h"
 #include "db/Database.h"
 #include "templates/Up2NewVersion.h"
-#include "base/Prompt.h"
 
 #include <QHash>
 #include <cmath>
 
 namespace {
-
-const QString Caption = QStringLiteral("提示");
 
 // Ids arrive as text from combo boxes and INI files; one that is not a number
 // names no template.
@@ -229,9 +226,7 @@ int CheckTypeCatalog::loadDefaultCheckTypeId(const QString &first)
         if (!q.isEmpty())
             return int(q.integer(0));
 
-        alert(QStringLiteral("没有设定默认的") + first
-                  + QStringLiteral(",请到【系统管理】-【模板管理】，设定!"),
-              Caption);
+        m_notes << QStringLiteral("没有设定默认的") + first + QStringLiteral(",请到【系统管理】-【模板管理】，设定!");
         q = m_db.query(QStringLiteral("select CheckTypeID from CKTypeTable "
                                       "where Visiable=:on and TypeFirstName=:first collate nocase "
                                       "order by CheckTypeID limit 1"),
@@ -239,7 +234,7 @@ int CheckTypeCatalog::loadDefaultCheckTypeId(const QString &first)
         if (!q.isEmpty())
             return int(q.integer(0));
 
-        alert(QStringLiteral("没有找到任何启用的【") + first + QStringLiteral("】模板！"), Caption);
+        m_notes << QStringLiteral("没有找到任何启用的【") + first + QStringLiteral("】模板！");
         return -1;
     } catch (const DbError &) {
         // An unreadable catalogue has no template to offer either.
@@ -252,7 +247,7 @@ int CheckTypeCatalog::loadDefaultCheckTypeId(const QString &first)
 QStringList CheckTypeCatalog::loadCheckTypeLastNameList(const QString &first)
 {
     if (first.isEmpty()) {
-        alert(QStringLiteral("没有指定单据类型，无法调入确定的模板种类！"), Caption);
+        m_notes << QStringLiteral("没有指定单据类型，无法调入确定的模板种类！");
         return {};
     }
     try {
@@ -301,7 +296,7 @@ QStringList CheckTypeCatalog::loadCommonTypeLastNameList(const QString &first)
     } catch (const DbError &e) {
         if (e.message().contains(QLatin1String("IsCommon"), Qt::CaseInsensitive)) {
             repairIsCommon();
-            alert(QStringLiteral("请尝试重新启动软件！"), Caption);
+            m_notes << QStringLiteral("请尝试重新启动软件！");
         }
         return list;
     }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <optional>
 
 class DbConnection;
@@ -127,12 +128,12 @@ public:
     QString loadCheckTypeIDByTypeFullName(const QString &fullName);
     // By first and last name, then by the full name built from them; 0 if none.
     int loadCheckTypeIDByFirstAndLastName(const QString &first, const QString &last);
-    // The kind's default template; without one (after a message) the lowest
-    // enabled id; without that (after a second message) -1.
+    // The kind's default template; without one (after a note) the lowest
+    // enabled id; without that (after a second note) -1.
     int loadDefaultCheckTypeId(const QString &first);
 
     // ---- Lists of enabled templates ----
-    // An empty kind shows a message and answers an empty list.
+    // An empty kind leaves a note and answers an empty list.
     QStringList loadCheckTypeLastNameList(const QString &first);
     // All enabled templates when first is empty.
     QStringList loadCheckTypeFullNameList(const QString &first = QString());
@@ -177,9 +178,15 @@ public:
     // adds the column itself and marks the default templates common.
     void setSchemaUpgrade(std::function<void()> upgrade) { m_schemaUpgrade = std::move(upgrade); }
 
+    // What the look-ups had to tell the clerk since the last call (a kind
+    // without a default template, a repaired catalogue); the window that
+    // asked shows them, the command line writes them out.
+    QStringList takeNotes() { return std::exchange(m_notes, {}); }
+
 private:
     void repairIsCommon();
 
     DbConnection &m_db;
     std::function<void()> m_schemaUpgrade;
+    QStringList m_notes;
 };

@@ -7,7 +7,6 @@
 
 #include "base/IniFile.h"
 #include "db/Database.h"
-#include "base/Prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,8 +100,7 @@ bool ConfigStore::setCheckConfigByName(int templateId, const QString &name, cons
         TemplateRepository(m_db).setConfig(templateId, name, value);
         return true;
     } catch (const DbError &e) {
-        alert(name + QStringLiteral("设置模板参数错误:") + e.message(), QStringLiteral("错误"), false,
-              PromptIcon::Error);
+        m_lastError = name + QStringLiteral("设置模板参数错误:") + e.message();
         return false;
     }
 }

@@ -46,8 +46,10 @@ public:
 
     // DMTable per-template settings
     QString getDMValueByName(const QString &name, int templateId); // "" on any error
-    // Shows name + "设置模板参数错误:" + error and answers false on a database error.
+    // False on a database error, with name + "设置模板参数错误:" + error in
+    // lastError() for the window to show.
     bool setCheckConfigByName(int templateId, const QString &name, const QString &value);
+    QString lastError() const { return m_lastError; }
 
     // Check INI
     QString checkIniPath(int templateId) const; // <run>/Temp/CheckIni/<id>.ini
@@ -87,4 +89,5 @@ private:
     std::unique_ptr<IniFile> m_userIni;
     std::unique_ptr<IniFile> m_debugIni;
     int m_debugCounter = 0;
+    QString m_lastError;
 };

@@ -1,5 +1,7 @@
 #include "templates/Up2NewVersion.h"
 
+#include "kinds/BillKind.h"
+
 #include "db/DBTable.h"
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
@@ -286,7 +288,7 @@ int Upgrader::addWaybillItems(Report &report)
     for (const ItemSpec &item : waybillItems()) {
         const QString code = item.code.toUpper();
         try {
-            const SqlParams key{{QStringLiteral("kind"), kWaybillKind}, {QStringLiteral("code"), code}};
+            const SqlParams key{{QStringLiteral("kind"), waybillKind().kindName}, {QStringLiteral("code"), code}};
             if (m_db.query(QStringLiteral("select Id from NameDict where CheckTypeName=:kind and CtlName=:code"), key)
                     .isEmpty())
                 added += m_db.exec(QStringLiteral("insert into NameDict (CheckTypeName, CtlName, CtlLabel, PrintItem, "
@@ -294,7 +296,7 @@ int Upgrader::addWaybillItems(Report &report)
                                    {key.at(0), key.at(1), {QStringLiteral("label"), item.label},
                                     {QStringLiteral("ord"), item.showOrd}});
         } catch (const DbError &e) {
-            report.failures << QStringLiteral("升级模型数据失败(") + kWaybillKind + u',' + item.code
+            report.failures << QStringLiteral("升级模型数据失败(") + waybillKind().kindName + u',' + item.code
                                    + QStringLiteral("):") + e.message();
         }
         advance(1, QStringLiteral("升级单据模型..."));

@@ -42,7 +42,6 @@ struct ItemSpec {
     QString code;  // CtlName as given; stored upper case
     int showOrd;
 };
-inline const QString kWaybillKind = QStringLiteral("快递单");
 const QList<ItemSpec> &waybillItems();
 
 // The part of a full template name before its first "（" (else "("); "" when

@@ -111,16 +111,16 @@ TEST_F(TemplateSettings, OneRowPerNameWhateverTheLetterCase)
     EXPECT_EQ(cfg.getDMValueByName("O'Neil", kTemplate), "");
 }
 
-TEST_F(TemplateSettings, WriteFailureIsShownAndAnswered)
+TEST_F(TemplateSettings, WriteFailureIsAnsweredWithItsMessage)
 {
     ScriptedPrompter prompts;
     PrompterGuard guard(&prompts);
     db().exec("drop table DMTable");
     EXPECT_EQ(store().getDMValueByName("cfgA", kTemplate), "");
     EXPECT_FALSE(store().setCheckConfigByName(kTemplate, "cfgA", "1"));
-    ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_TRUE(prompts.lastMessage().startsWith("cfgA设置模板参数错误:")) << prompts.lastMessage().toStdString();
-    EXPECT_TRUE(prompts.lastMessage().contains("DMTable"));
+    EXPECT_TRUE(prompts.shown.isEmpty()); // the window that wrote shows it
+    EXPECT_TRUE(store().lastError().startsWith("cfgA设置模板参数错误:")) << store().lastError().toStdString();
+    EXPECT_TRUE(store().lastError().contains("DMTable"));
 }
 
 using CheckIni = ConfigRun;

@@ -309,6 +309,22 @@ TEST_F(ChequeWindow, RememberedOptionsComeBackOnTheNextWindow)
     EXPECT_TRUE(form->isChecked(QStringLiteral("cfgJEXXWithMoneyCode")));
 }
 
+// What the template look-ups and the option store have to say reaches the
+// clerk through the window, and a failed remember is never reported done.
+TEST_F(ChequeWindow, CatalogNotesAndRememberFailuresReachTheClerk)
+{
+    db().exec("update CKTypeTable set IsDefault=:no where TypeFirstName='支票'",
+              {{QStringLiteral("no"), CatalogValue::NotDefault}});
+    openCheque();
+    EXPECT_TRUE(prompts.messages().contains("没有设定默认的支票,请到【系统管理】-【模板管理】，设定!"))
+        << s(prompts.messages().join('|'));
+
+    db().exec("drop table DMTable");
+    click(QStringLiteral("btRmember"));
+    EXPECT_TRUE(prompts.lastMessage().contains("设置模板参数错误:")) << s(prompts.lastMessage());
+    EXPECT_FALSE(prompts.messages().contains("打印勾选及选项已记住！"));
+}
+
 TEST_F(ChequeWindow, TemplateSwitchReloadsOptionBoxesAndLayouts)
 {
     openCheque();

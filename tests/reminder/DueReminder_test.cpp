@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 #include "base/Prompt.h"
+#include "ui/app/DueReminderHook.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -55,7 +56,7 @@ protected:
     }
     DueReminder::Outcome check(const DueReminder::DueListOpener &opener = {})
     {
-        return reminder->TimeOutAlert(opener, kToday);
+        return runDueReminder(*reminder, opener, kToday);
     }
 
     TestRunDir run;

@@ -147,7 +147,8 @@ TEST_F(CatalogTest, DefaultTemplateFallsBackWithMessages)
         for (const Tpl &t : c.rows)
             add(t);
         EXPECT_EQ(cat.loadDefaultCheckTypeId("支票"), c.expectedId);
-        EXPECT_EQ(prompts.messages(), c.expectedMessages);
+        EXPECT_EQ(cat.takeNotes(), c.expectedMessages);
+        EXPECT_TRUE(prompts.shown.isEmpty()); // the window that asked shows the notes
     }
 }
 
@@ -188,7 +189,7 @@ TEST_F(CatalogTest, ListsOfEnabledTemplates)
     EXPECT_TRUE(prompts.shown.isEmpty());
 
     EXPECT_TRUE(cat.loadCheckTypeLastNameList("").isEmpty());
-    EXPECT_EQ(prompts.messages(), QStringList({"没有指定单据类型，无法调入确定的模板种类！"}));
+    EXPECT_EQ(cat.takeNotes(), QStringList({"没有指定单据类型，无法调入确定的模板种类！"}));
 }
 
 TEST_F(CatalogTest, ExistenceAndNextId)
@@ -319,7 +320,7 @@ TEST_F(CatalogTest, MissingCommonColumnIsRepairedAndAsksForRestart)
     db.exec("alter table CKTypeTable drop column IsCommon");
 
     EXPECT_TRUE(cat.loadCommonTypeLastNameList("支票").isEmpty());
-    EXPECT_EQ(prompts.messages(), QStringList({"请尝试重新启动软件！"}));
+    EXPECT_EQ(cat.takeNotes(), QStringList({"请尝试重新启动软件！"}));
     EXPECT_EQ(cat.loadCommonTypeLastNameList("支票"), QStringList({"甲"}));
 
     // With the upgrade window wired in, that runs instead.

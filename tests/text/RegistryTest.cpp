@@ -51,7 +51,7 @@ TEST_F(Registry, ValuesRoundTripAndOverwrite)
     EXPECT_EQ(readRegistryText(kRegistryCurrentUser, "\\software\\Other", "RunPath"), QStringLiteral("other"));
 }
 
-TEST_F(Registry, WriteFailureIsShown)
+TEST_F(Registry, WriteFailureIsAnswered)
 {
     QFile blocker(dir.path() + QStringLiteral("/blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -59,7 +59,8 @@ TEST_F(Registry, WriteFailureIsShown)
     setRegistryFile(blocker.fileName() + QStringLiteral("/registry.ini"));
 
     EXPECT_FALSE(writeRegistryText(kRegistryCurrentUser, kKey, "RunPath", "/x/"));
-    EXPECT_EQ(prompts.lastMessage(), QStringLiteral("注册表读写错误！"));
+    // The frame, which wrote it, shows the message.
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 } // namespace

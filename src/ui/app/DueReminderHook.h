@@ -16,9 +16,18 @@
 // With neither registered, "Yes" tells the clerk that the list is not
 // available yet.
 
+#include "app/Reminder.h"
+
+#include <QDate>
 #include <QString>
 
 class Tfm_Main;
+
+// Runs the reminder's check and talks to the clerk: the repair's message, or
+// the question when drafts fall due ("Yes" opens the list, or says it cannot).
+// ReminderDaysError leaves it.
+DueReminder::Outcome runDueReminder(DueReminder &reminder, const DueReminder::DueListOpener &openDueList,
+                                    const QDate &today = QDate::currentDate());
 
 namespace DueReminderHook {
 inline const QString kDueListCommand = QStringLiteral("mCDHPDueSoon");

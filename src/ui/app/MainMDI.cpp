@@ -5,7 +5,7 @@
 #include "kinds/KindSlips.h"
 
 #include "base/Desktop.h"
-#include "db/ErrorDisplay.h"
+#include "ui/common/ErrorShow.h"
 #include "base/IniFile.h"
 #include "base/PrinterChoice.h"
 #include "base/RunPath.h"
@@ -573,20 +573,18 @@ void Tfm_Main::FormCreate()
 
 void Tfm_Main::recordInstallation()
 {
-    // Other tools find the program through this record. writeRegistryText
-    // reports its own failure; after one failure the rest is skipped so the
-    // clerk sees the message once.
+    // Other tools find the program through this record. After one failure
+    // the rest is skipped so the clerk sees the message once.
     const QString root = kRegistryCurrentUser;
     auto updateIfDifferent = [&](const QString &name, const QString &value) {
         if (readRegistryText(root, kInstallKey, name) == value)
             return true;
         return writeRegistryText(root, kInstallKey, name, value);
     };
-    if (!updateIfDifferent(QStringLiteral("RunPath"), getRunPath()))
-        return;
-    if (!updateIfDifferent(QStringLiteral("Version"), m_versionText))
-        return;
-    writeRegistryText(root, kInstallKey, QStringLiteral("FullPath"), m_env.programFile);
+    if (!updateIfDifferent(QStringLiteral("RunPath"), getRunPath())
+        || !updateIfDifferent(QStringLiteral("Version"), m_versionText)
+        || !writeRegistryText(root, kInstallKey, QStringLiteral("FullPath"), m_env.programFile))
+        alert(RegistryWriteError, QStringLiteral("提示"));
 }
 
 // Panel 3 names the folder that holds the data (beside the program, or the

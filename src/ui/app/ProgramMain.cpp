@@ -1,6 +1,6 @@
 #include "ui/app/ProgramMain.h"
 
-#include "db/ErrorDisplay.h"
+#include "ui/common/ErrorShow.h"
 #include "base/FontMap.h"
 #include "base/RunPath.h"
 #include "ui/app/ProgramStart.h"

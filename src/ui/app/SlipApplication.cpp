@@ -1,6 +1,6 @@
 #include "ui/app/SlipApplication.h"
 
-#include "db/ErrorDisplay.h"
+#include "ui/common/ErrorShow.h"
 
 SlipApplication::SlipApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 

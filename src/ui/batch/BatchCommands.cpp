@@ -1,5 +1,6 @@
 #include "ui/batch/BatchCommands.h"
 
+#include "kinds/BillKind.h"
 #include "app/AppServices.h"
 #include "ui/app/MainMDI.h"
 #include "ui/app/WindowRegistry.h"
@@ -24,7 +25,7 @@ void openDraftBatch(Tfm_Main &frame)
     }
     DraftBatchHooks hooks;
     hooks.draftForm = [&frame]() -> TfmCheckForm * {
-        return qobject_cast<TfmCheckForm *>(frame.billWindow(QStringLiteral("cdhp")));
+        return qobject_cast<TfmCheckForm *>(frame.billWindow(acceptanceDraftKind().typeCode));
     };
     hooks.pickFromHistory = [&frame](const QString &group) {
         openHistoryBatchPick(frame, acceptanceDraftHistory(), group);

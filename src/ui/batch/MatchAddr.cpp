@@ -1,5 +1,6 @@
 #include "ui/batch/MatchAddr.h"
 
+#include "kinds/BillKind.h"
 #include "app/AppServices.h"
 #include "templates/ConfigStore.h"
 #include "batch/ReceiverRows.h"
@@ -559,8 +560,8 @@ void TfrmMatchAddr::loadRemarkTab(int index)
         static const QStringList statements{
             QStringLiteral("select distinct DMValue from DMTable where DMName='附注内容' or DMName='备注' or "
                            "DMName='物品内容' limit 200"),
-            QStringLiteral("select distinct 物品内容 from DataKDDTable limit 200"),
-            QStringLiteral("select distinct 备注 from DataKDDTable limit 200")};
+            QStringLiteral("select distinct 物品内容 from ") + waybillKind().historyTable + QStringLiteral(" limit 200"),
+            QStringLiteral("select distinct 备注 from ") + waybillKind().historyTable + QStringLiteral(" limit 200")};
         QStringList values;
         try {
             const DbQuery q = m_services.db().query(statements.at(index));

@@ -5,7 +5,7 @@
 #include "ui/bills/CheckFormParts.h"
 
 #include "app/AppServices.h"
-#include "db/ErrorDisplay.h"
+#include "ui/common/ErrorShow.h"
 #include "base/IniFile.h"
 #include "ui/app/FormConfig.h"
 #include "ui/bills/BillFormHost.h"
@@ -23,6 +23,7 @@
 #include "templates/CheckTypeCatalog.h"
 #include "base/Functions.h"
 #include "base/Prompt.h"
+#include "ui/common/WidgetPrompter.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -403,6 +404,7 @@ bool TfmCheckForm::openForm()
     m_state.newBill();
 
     const int id = m_services.catalog().loadDefaultCheckTypeId(m_kind.kindName);
+    showNotes(m_services.catalog().takeNotes());
     if (id <= 0)
         return false;
     const QString lastName = m_services.catalog().loadCheckTypeLastNameByID(id);

@@ -22,6 +22,7 @@
 #include "templates/CheckTypeCatalog.h"
 #include "base/Functions.h"
 #include "base/Prompt.h"
+#include "ui/common/WidgetPrompter.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -55,6 +56,7 @@ void TfmCheckForm::reloadTypeNameList()
     Quiet q(m_quiet);
     m_typeList->clear();
     m_typeList->addItems(m_services.catalog().loadCheckTypeLastNameList(m_kind.kindName));
+    showNotes(m_services.catalog().takeNotes());
 }
 
 bool TfmCheckForm::setCurrentCheckType(const QString &lastName)
@@ -84,6 +86,7 @@ void TfmCheckForm::buildCommonBlocks()
         m_tabs->removeTab(0);
     for (const QString &name : m_services.catalog().loadCommonTypeLastNameList(m_kind.kindName))
         m_tabs->addTab(name);
+    showNotes(m_services.catalog().takeNotes());
     m_tabs->addTab(kConfigTab);
     updateCommandControls();
 }
@@ -381,16 +384,24 @@ void TfmCheckForm::tbcCheckTypeNameChange(int index)
 void TfmCheckForm::btRmemberClick()
 {
     ConfigStore &config = m_services.config();
+    QString failure;
+    const auto remember = [&](const QString &name, const QString &value) {
+        if (failure.isEmpty() && !config.setCheckConfigByName(m_formTemplateId, name, value))
+            failure = config.lastError();
+    };
     for (const RememberedBox &r : m_kind.remembered)
         if (control(r.name))
-            config.setCheckConfigByName(m_formTemplateId, r.name,
-                                        isChecked(r.name) ? QStringLiteral("1") : QStringLiteral("0"));
+            remember(r.name, isChecked(r.name) ? QStringLiteral("1") : QStringLiteral("0"));
     for (const RememberedText &r : m_kind.rememberedTexts)
         if (control(r.name))
-            config.setCheckConfigByName(m_formTemplateId, r.name, controlText(r.name));
+            remember(r.name, controlText(r.name));
     const QString money = controlText(QStringLiteral("cfgMoneyType"));
     if (!money.isEmpty())
-        config.setCheckConfigByName(m_formTemplateId, kDefaultMoney, money);
+        remember(kDefaultMoney, money);
+    if (!failure.isEmpty()) {
+        alert(failure, QStringLiteral("错误"), false, PromptIcon::Error);
+        return;
+    }
     alert(QStringLiteral("打印勾选及选项已记住！"), kPromptCaption);
     config.buildCheckIniFile(m_formTemplateId);
     m_ini = config.OpenCheckInif(m_formTemplateId);

@@ -59,3 +59,9 @@ void ComboBoxDeleteByText(QComboBox *combo, const QString &text)
             combo->removeItem(i);
     }
 }
+
+void showNotes(const QStringList &notes, const QString &caption)
+{
+    for (const QString &note : notes)
+        alert(note, caption);
+}

@@ -6,6 +6,8 @@
 
 #include "base/Prompt.h"
 
+#include <QStringList>
+
 class QComboBox;
 class QWidget;
 
@@ -25,3 +27,6 @@ private:
 // Removes every item whose text equals text exactly (letter case and spaces
 // count). A null combo is ignored.
 void ComboBoxDeleteByText(QComboBox *combo, const QString &text);
+
+// Shows what a core service noted for the clerk, one message box a note.
+void showNotes(const QStringList &notes, const QString &caption = QStringLiteral("提示"));

@@ -19,6 +19,7 @@
 #include "ui/refdata/PersonManage.h"
 #include "templates/CheckTypeCatalog.h"
 #include "base/Prompt.h"
+#include "ui/common/WidgetPrompter.h"
 
 #include <QMetaObject>
 
@@ -96,7 +97,11 @@ void runHistoryWindow(Tfm_Main &frame, const HistoryKind &kind, const std::funct
     QWidget *owner = nullptr;
     AppServices &services = frame.services();
     HistoryWindowHooks hooks = hooksFor(frame, owner);
-    hooks.templateNames = [&services, &kind] { return services.catalog().loadCheckTypeLastNameList(kind.bill->kindName); };
+    hooks.templateNames = [&services, &kind] {
+        const QStringList names = services.catalog().loadCheckTypeLastNameList(kind.bill->kindName);
+        showNotes(services.catalog().takeNotes());
+        return names;
+    };
     TfmSearch window(kind, services.db(), services.config(), hooks, &frame);
     owner = &window;
     frame.keepToolWindow(kind.windowName, &window);

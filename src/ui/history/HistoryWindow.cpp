@@ -886,7 +886,8 @@ void TfmSearch::showOverdue()
 {
     if (!m_kind.draftExtras)
         return;
-    const QString sql = QStringLiteral("select * from DataCDHPTable where 到期日期<>'' and 到期日期<:today order by 到期日期 desc");
+    const QString sql = QStringLiteral("select * from ") + m_kind.table()
+                        + QStringLiteral(" where 到期日期<>'' and 到期日期<:today order by 到期日期 desc");
     const SqlParams params{{QStringLiteral("today"), QDate::currentDate().startOfDay()}};
     m_search.forgetLast();
     if (!openSelect(sql, params))

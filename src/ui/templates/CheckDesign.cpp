@@ -8,6 +8,7 @@
 #include "templates/TemplateUndo.h"
 #include "ui/templates/TemplateDesigner.h"
 #include "base/Prompt.h"
+#include "ui/common/WidgetPrompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -519,6 +520,7 @@ void TfmCheckDesign::FormShow()
             kind = catalog.loadDefaultTypeFirstName();
         if (!kind.isEmpty())
             m_templateId = catalog.loadDefaultCheckTypeId(kind);
+        showNotes(catalog.takeNotes());
     }
     // A kind without templates answers -1: nothing may be written for it.
     if (m_templateId <= 0 || catalog.loadCheckTypeFirstNameByID(m_templateId).isEmpty()) {
@@ -540,6 +542,7 @@ void TfmCheckDesign::fillKinds()
     cbCheckTypeNameList->setCurrentText(m_kind);
     cbTypeLastName->clear();
     cbTypeLastName->addItems(m_services.catalog().loadCheckTypeLastNameList(m_kind));
+    showNotes(m_services.catalog().takeNotes());
     m_filling = false;
 }
 
@@ -562,6 +565,7 @@ void TfmCheckDesign::kindChanged(const QString &kind)
     m_filling = false;
     if (m_templateId <= 0 || m_services.catalog().loadCheckTypeFirstNameByID(m_templateId) != kind)
         m_templateId = m_services.catalog().loadDefaultCheckTypeId(kind);
+    showNotes(m_services.catalog().takeNotes());
     setEditable(m_templateId > 0);
     if (m_templateId > 0)
         loadTemplate(true);
