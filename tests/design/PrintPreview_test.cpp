@@ -59,8 +59,9 @@ TEST_F(Preview, ShowsSamplesOrLabelsShiftedByTheOffset)
     EXPECT_EQ(p.findChild<QLabel *>("LbTitle")->text(), "【支票（通用）】打印预览");
 }
 
-// The preview draws the page the print engine makes: every sample text stands
-// where the PDF print of the template puts it, within one screen pixel.
+// The preview draws the page the print engine makes: on every delivered
+// template, every sample text stands where the PDF print of the template puts
+// it, within one screen pixel.
 TEST_F(Preview, EverySampleStandsWhereThePdfPrintPutsIt)
 {
     db().exec("update CKTypeTable set XMove=40, YMove=-25 where CheckTypeID=1");
@@ -69,49 +70,58 @@ TEST_F(Preview, EverySampleStandsWhereThePdfPrintPutsIt)
     constexpr double kPpi = 96;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
-    QString o, e;
-    QTextStream os(&o), es(&e);
-    ASSERT_EQ(PrintCommand::run({QStringLiteral("--template"), QString::number(Cheque), QStringLiteral("--pdf"), pdf},
-                                run.runPath(), nullptr, os, es),
-              PrintCommand::kOk)
-        << e;
-    const QList<PdfWord> words = pdfWords(pdf);
-    ASSERT_FALSE(words.isEmpty());
+    const DbQuery templates = db().query("select CheckTypeID from CKTypeTable order by CheckTypeID");
+    ASSERT_GE(templates.recordCount(), 10);
+    for (int t = 0; t < templates.recordCount(); ++t) {
+        const int id = templates.text(t, 0).toInt();
+        SCOPED_TRACE(id);
+        const QString pdf = dir.filePath(QStringLiteral("sample-%1.pdf").arg(id));
+        QString o, e;
+        QTextStream os(&o), es(&e);
+        ASSERT_EQ(PrintCommand::run({QStringLiteral("--template"), QString::number(id), QStringLiteral("--pdf"), pdf},
+                                    run.runPath(), nullptr, os, es),
+                  PrintCommand::kOk)
+            << e;
+        const QList<PdfWord> words = pdfWords(pdf);
+        ASSERT_FALSE(words.isEmpty());
 
-    Tfm_PrintPreview p(nullptr, services, Cheque);
-    p.setScreenDpi(kPpi);
-    p.show();
-    int compared = 0;
-    bool boldSeen = false;
-    for (const QLabel *l : p.paperArea()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
-        // Texts of digits and Latin letters read back from the PDF exactly.
-        const QString first = l->text().section(u' ', 0, 0, QString::SectionSkipEmpty);
-        static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z.,:/\\-]+$"));
-        if (!plain.match(first).hasMatch())
-            continue;
-        const QPointF shown = QPointF(l->pos() - QPoint(12, 12) + p.paperOffset());
-        double best = 1e9;
-        QPointF printed;
-        for (const PdfWord &w : words) {
-            if (w.text != first)
+        Tfm_PrintPreview p(nullptr, services, id);
+        p.setScreenDpi(kPpi);
+        p.show();
+        int compared = 0;
+        for (const QLabel *l : p.paperArea()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+            // Texts of digits and Latin letters read back from the PDF exactly.
+            const QString first = l->text().section(u' ', 0, 0, QString::SectionSkipEmpty);
+            static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z.,:/\\-]+$"));
+            if (!plain.match(first).hasMatch())
                 continue;
-            const QPointF at(w.x * kPpi / 72, w.y * kPpi / 72);
-            const double d = std::hypot(at.x() - shown.x(), at.y() - shown.y());
-            if (d < best) {
-                best = d;
-                printed = at;
+            const QPointF shown = QPointF(l->pos() - QPoint(12, 12) + p.paperOffset());
+            double best = 1e9;
+            QPointF printed;
+            for (const PdfWord &w : words) {
+                if (w.text != first)
+                    continue;
+                const QPointF at(w.x * kPpi / 72, w.y * kPpi / 72);
+                const double d = std::hypot(at.x() - shown.x(), at.y() - shown.y());
+                if (d < best) {
+                    best = d;
+                    printed = at;
+                }
             }
+            ASSERT_LT(best, 1e9) << "not in the PDF: " << first;
+            EXPECT_LE(std::abs(printed.x() - shown.x()), 1.0) << l->objectName() << " " << first;
+            EXPECT_LE(std::abs(printed.y() - shown.y()), 1.0) << l->objectName() << " " << first;
+            ++compared;
         }
-        ASSERT_LT(best, 1e9) << "not in the PDF: " << first;
-        EXPECT_LE(std::abs(printed.x() - shown.x()), 1.0) << l->objectName() << " " << first;
-        EXPECT_LE(std::abs(printed.y() - shown.y()), 1.0) << l->objectName() << " " << first;
-        ++compared;
+        EXPECT_GE(compared, 1);
+        if (id == Cheque) {
+            EXPECT_GE(compared, 5);
+            bool boldSeen = false;
+            for (const QLabel *l : p.paperArea()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+                boldSeen = boldSeen || (l->objectName().startsWith(QLatin1String("lbZDINCOMP")) && l->font().bold());
+            EXPECT_TRUE(boldSeen);
+        }
     }
-    EXPECT_GE(compared, 5);
-    for (const QLabel *l : p.paperArea()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-        boldSeen = boldSeen || (l->objectName().startsWith(QLatin1String("lbZDINCOMP")) && l->font().bold());
-    EXPECT_TRUE(boldSeen);
 }
 
 TEST_F(Preview, PictureViewerNeedsAPictureFile)
