@@ -13,11 +13,11 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libgtest-dev libgmock-dev
   liborcus-dev libixion-dev libfreexl-dev libxlsxwriter-dev libboost-dev
-  libjpeg62-turbo-dev zlib1g-dev
+  libjpeg62-turbo-dev zlib1g-dev libzint-dev
   # fonts the program and its tests print with
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   # programs the tests run: X server, PDF tools, print queues, packaging, fixtures
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils zbar-tools
   cups cups-client cups-bsd printer-driver-cups-pdf
   dpkg-dev lintian
   python3 python3-openpyxl
