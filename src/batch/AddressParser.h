@@ -1,23 +1,21 @@
 #pragma once
 
-// Address parsing: a block of text copied from a shop's order page (or typed)
-// turned into the fields of one waybill party. Rule based: fixed sets of
-// regular expressions, one set per field, run in a fixed order over a working
-// copy of the text; most stages cut what they recognised out of the working
-// copy. Every field is a box of candidates plus the chosen text, so that the
-// window can offer the other candidates in its drop-downs.
+// Address parsing: a block of text copied from a shop's order page, a chat or
+// a spreadsheet row (or typed) turned into the fields of one waybill party.
+// The text is first tidied (labels, punctuation, the office's replacement
+// rows), then read by AddressReader: the sure things first (labels, mobiles,
+// landlines, postcodes, the region from the county list), then the runs left
+// between them go to street, company and contact by their shape and place.
+// Every field is a box of candidates plus the chosen text, so that the window
+// can offer the other candidates in its drop-downs.
 //
-// The expressions are run without Unicode properties: \w is ASCII letters,
-// digits and "_", \s is space, tab, CR, LF, FF and VT, so every Chinese
-// character matches \W. Lengths and positions count double-byte widths
-// (ASCII 1, everything else 2) through doubleByteWidth; "trim" strips the
-// characters up to 0x20 only (not the full-width space).
+// Lengths count double-byte widths (ASCII 1, everything else 2) through
+// doubleByteWidth; "trim" strips the characters up to 0x20 only (not the
+// full-width space).
 //
-// After the rules the province, city and district are checked against the
-// delivered region list (GB/T 2260 counties of every city): a city without
-// province gets its province, a district fills a missing city, short
-// province names are recognised. Provinces keep the spelling of the region
-// code table: "浙江省", but "上海" and "广西".
+// Province, city and district come from the delivered region list (GB/T
+// 2260 counties of every city) and are spelled as the region code table
+// spells them: "浙江省", but "上海" and "广西".
 //
 // Load the reference data once (AddressParser), parse many texts; parsing is
 // const and keeps no state, so one parser may serve any number of texts.
@@ -56,7 +54,7 @@ struct AddressBoxes {
 };
 
 struct AddressOptions {
-    bool paipai = false;             // mode "拍拍收货地址": one more address rule
+    bool paipai = false;             // mode "拍拍收货地址" (read like every other layout)
     bool containProvinceCity = false; // "含省市": the address keeps province, city, district
 };
 
@@ -87,6 +85,10 @@ public:
     // The longest known district of the city that occurs in text, or "".
     QString districtIn(const QString &text, const City &city) const;
     int provinceCount() const { return int(m_provinceNames.size()); }
+    // Every written province name with its canonical spelling.
+    const QHash<QString, QString> &provinceSpellings() const { return m_provinceNames; }
+    // Every city once, in the order the list gives them.
+    QList<City> allCities() const;
 
     void addLine(const QString &province, const QString &city, const QStringList &districts);
 
@@ -96,7 +98,10 @@ private:
     QHash<QString, QList<City>> m_cities;           // written -> cities
     QHash<QString, QList<City>> m_districtCities;   // district -> cities
     QHash<QString, QStringList> m_cityDistricts;    // province + "|" + city -> districts
+    QList<City> m_allCities;
 };
+
+class AddressReader;
 
 class AddressParser {
 public:
@@ -112,18 +117,10 @@ public:
     // The source text tidied for the rules (labels, punctuation, the
     // replacement rows); lines joined with CR LF.
     QString normalize(const QString &memoText) const;
-    // The rules over the normalised text. boxes hold the previous result: the
-    // contact text is used once (the street address loses "contact + space")
-    // before the contact is parsed afresh; the remark is left alone. A blank
-    // text changes nothing.
+    // Reads the normalised text into the boxes (the remark is left alone);
+    // the street address then follows "含省市". A blank text changes nothing.
     void parse(const QString &memoText, AddressBoxes &boxes, const AddressOptions &options = {}) const;
-    // After the rules: province, city and district checked and completed
-    // against the regions; a mobile written in groups, a "+86" left before
-    // the street, a postcode in full-width brackets.
-    void complete(AddressBoxes &boxes, const QString &memoText, const AddressOptions &options = {}) const;
-    void completeRegions(AddressBoxes &boxes, const QString &memoText, const AddressOptions &options = {}) const;
-    void completeNumbers(AddressBoxes &boxes, const QString &memoText) const;
-    // normalize + parse + complete from empty boxes.
+    // normalize + parse from empty boxes.
     AddressFields parseText(const QString &text, const AddressOptions &options = {}) const;
 
     // The street address made to hold (ticked) or not to hold province, city
@@ -133,6 +130,7 @@ public:
 private:
     QList<QPair<QString, QString>> m_replacements;
     std::shared_ptr<const RegionIndex> m_regions;
+    std::shared_ptr<const AddressReader> m_reader;
 };
 
 // Helpers of the rules, shared with the window.

@@ -345,7 +345,6 @@ void TfrmMatchAddr::btDoMatchClick()
     AddressBoxes boxes = boxesFromWidgets();
     const AddressOptions options{m_mode == Mode::Paipai, m_containPC->isChecked()};
     m_parser->parse(text, boxes, options);
-    m_parser->complete(boxes, text, options);
     showBoxes(boxes);
 }
 
