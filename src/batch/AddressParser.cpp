@@ -624,21 +624,45 @@ void AddressParser::applyAddressRule(AddressBoxes &b, bool containProvinceCity)
 {
     QString a = trim(b.address.text);
     removeFirst(a, QStringLiteral(" "));
-    if (containProvinceCity) {
-        QString front;
-        for (const QString *part : {&b.province.text, &b.city.text, &b.district.text})
-            if (!part->isEmpty() && !has(a, *part))
-                front += *part;
-        b.address.text = front + a;
-        return;
+    // Province, city and district written at the street's start go, the
+    // longest first ("上海市" before "上海"); one inside the street stays
+    // ("上海东路545号" keeps its "上海").
+    // A short name ("北京", "广西") goes only before another of them or a
+    // gap: "北京南路" is a street.
+    const QString *parts[] = {&b.province.text, &b.city.text, &b.district.text};
+    const auto goes = [&](const QString &part) {
+        if (part.isEmpty() || !a.startsWith(part))
+            return false;
+        if (QStringView(u"省市区县旗州盟").contains(part.back()) || part.endsWith(QStringLiteral("地区")))
+            return true;
+        const QStringView rest = QStringView(a).mid(part.size());
+        if (rest.isEmpty() || rest.front() == u' ' || rest.front() == u',')
+            return true;
+        for (const QString *other : parts)
+            if (other != &part && !other->isEmpty() && rest.startsWith(*other))
+                return true;
+        return false;
+    };
+    for (bool cut = true; cut;) {
+        cut = false;
+        const QString *longest = nullptr;
+        for (const QString *part : parts)
+            if (goes(*part) && (!longest || part->size() > longest->size()))
+                longest = part;
+        if (longest) {
+            a = trim(a.mid(longest->size()));
+            while (a.startsWith(u',') || a.startsWith(u' '))
+                a.remove(0, 1);
+            cut = true;
+        }
     }
-    for (const QString *part : {&b.province.text, &b.city.text, &b.district.text}) {
-        if (part->isEmpty())
-            continue;
-        removeFirst(a, *part);
-        a = trim(a);
-        while (a.startsWith(u','))
-            a.remove(0, 1);
+    if (containProvinceCity) {
+        // A municipality's city already names its province ("上海市").
+        QString front;
+        if (!b.city.text.startsWith(b.province.text))
+            front += b.province.text;
+        front += b.city.text + b.district.text;
+        a = front + a;
     }
     b.address.text = a;
 }

@@ -806,7 +806,13 @@ struct ReadState {
         ch.gapAfter = p >= size() || isGap(at(p)) || isSeparator(at(p));
         const char16_t before = at(i - 1);
         const bool boundary = i == 0 || isSeparator(before) || owner[i - 1] != Free || isDigit(before);
-        ch.score = ch.depth * 10 + (boundary ? 4 : 0) + (first.full ? 2 : 0);
+        // Deeper first; then one at a field's start, written in full,
+        // ending at a gap, in a labelled address field.
+        bool has = false;
+        const LabelKind kind = labelKindAt(i, &has);
+        const bool labelled = has && (kind == LabelKind::Address || kind == LabelKind::Region);
+        ch.score = ch.depth * 10 + (boundary ? 4 : 0) + (first.full ? 2 : 0) + (ch.county >= 0 ? 1 : 0)
+                   + (ch.gapAfter ? 1 : 0) + (labelled ? 2 : 0);
         return ch;
     }
 
@@ -964,7 +970,12 @@ int nameShape(QStringView t)
             return 2;
     if (t.size() > 4)
         return 0;
-    if (surnameChars().test(t.front().unicode()) && addressCharCount(t) == 0)
+    // "刘园园" is a name, "李庄村" is not: only a street's own ending rules
+    // a run out.
+    static const QString streetEndings = QString::fromUtf16(u"路街巷弄号室楼栋幢座村组镇乡区县市省道");
+    if (streetEndings.contains(t.back()))
+        return 0;
+    if (surnameChars().test(t.front().unicode()))
         return 2;
     return addressCharCount(t) == 0 ? 1 : 0;
 }
@@ -973,8 +984,12 @@ int nameShape(QStringView t)
 qsizetype companyEnd(QStringView t)
 {
     for (const QString &e : companyEndings())
-        if (t.size() >= e.size() + 2 && t.endsWith(e))
+        if (t.size() >= e.size() + 2 && t.endsWith(e)) {
+            // One character ends a name as often as a shop ("李志行").
+            if (e.size() == 1 && t.size() < 4)
+                return 0;
             return e.size();
+        }
     return 0;
 }
 
