@@ -67,6 +67,104 @@ TEST(AddressParser, ReadsContactPhonesAndPostcode)
     EXPECT_EQ(s(g.address), "金融大街7号");
 }
 
+// Every field of one text; "" where the text has none.
+struct PartyCase {
+    const char *text;
+    const char *company, *contact, *phone, *mobile, *province, *city, *district, *address, *postcode;
+};
+
+void expectParty(const AddressParser &parser, const PartyCase &c)
+{
+    const AddressFields f = parser.parseText(QString::fromUtf8(c.text));
+    EXPECT_EQ(s(f.company), c.company) << c.text;
+    EXPECT_EQ(s(f.contact), c.contact) << c.text;
+    EXPECT_EQ(s(f.phone), c.phone) << c.text;
+    EXPECT_EQ(s(f.mobile), c.mobile) << c.text;
+    EXPECT_EQ(s(f.province), c.province) << c.text;
+    EXPECT_EQ(s(f.city), c.city) << c.text;
+    EXPECT_EQ(s(f.district), c.district) << c.text;
+    EXPECT_EQ(s(f.address), c.address) << c.text;
+    EXPECT_EQ(s(f.postcode), c.postcode) << c.text;
+}
+
+// What other fields leave in the street address when the text is read
+// field by field in a fixed order: a name written straight after the street,
+// the tail of a company, a phone's country code, a municipality written
+// twice, a prefecture and its autonomous county.
+TEST(AddressParser, LeavesNothingOfOtherFieldsInTheStreet)
+{
+    const AddressParser parser;
+    const PartyCase cases[] = {
+        {"江苏省南京市玄武区新华大街1号刘伟 13812345678", "", "刘伟", "", "13812345678", "江苏省", "南京市", "玄武区",
+         "新华大街1号", ""},
+        {"上海市浦东新区张江路88弄6号楼302室陈芳收电话13912345678", "", "陈芳", "", "13912345678", "上海", "上海市",
+         "浦东新区", "张江路88弄6号楼302室", ""},
+        {"汇通网络科技有限责任公司\r\n龙文１６６-２７２５-０９８８\r\n青海省玉树藏族自治州称多县龙华路８８３号",
+         "汇通网络科技有限责任公司", "龙文", "", "16627250988", "青海省", "玉树藏族自治州", "称多县", "龙华路883号", ""},
+        {"克拉玛依鑫源机械设备经营部汪先生 新疆维吾尔自治区 克拉玛依市 独山子区 延安西大街280号",
+         "克拉玛依鑫源机械设备经营部", "汪先生", "", "", "新疆", "克拉玛依市", "独山子区", "延安西大街280号", ""},
+        {"戴桂 86-19860205302 辽宁 辽阳市 文圣区 北京西路975号 112302", "", "戴桂", "", "19860205302", "辽宁省",
+         "辽阳市", "文圣区", "北京西路975号", "112302"},
+        {"收件地址：北京市 北京市 怀柔区 新华街道淮海中路2号\n收件人：钟婷静", "", "钟婷静", "", "", "北京", "北京市",
+         "怀柔区", "新华街道淮海中路2号", ""},
+        {"卢刚 181-7431-0021 青海黄南藏族自治州河南蒙古族自治县新华路724号", "", "卢刚", "", "18174310021", "青海省",
+         "黄南藏族自治州", "河南蒙古族自治县", "新华路724号", ""},
+        // A street named after a province keeps its name.
+        {"邱小姐 +86-13529839472 上海市浦东新区上海路38号", "", "邱小姐", "", "13529839472", "上海", "上海市",
+         "浦东新区", "上海路38号", ""},
+        {"北京西路975号 南京市鼓楼区 王五 13312345678", "", "王五", "", "13312345678", "江苏省", "南京市", "鼓楼区",
+         "北京西路975号", ""},
+    };
+    for (const PartyCase &c : cases)
+        expectParty(parser, c);
+}
+
+// Labels with and without colons, numbers in every common spelling, cells of
+// a spreadsheet row, a message typed in a chat.
+TEST(AddressParser, ReadsLabelsNumbersAndLayoutsOfOtherShops)
+{
+    const AddressParser parser;
+    const PartyCase cases[] = {
+        {"省市区：浙江省 杭州市 西湖区\n街道地址：文三路90号\n收件人:王强\n联系电话：(0571)88881234-31\n邮编310012", "",
+         "王强", "(0571)88881234-31", "", "浙江省", "杭州市", "西湖区", "文三路90号", "310012"},
+        {"延安新锐电子科技经营部,叶泽,029-52323845,陕西省延安市洛川县人民北路169号,725300", "延安新锐电子科技经营部",
+         "叶泽", "029-52323845", "", "陕西省", "延安市", "洛川县", "人民北路169号", "725300"},
+        {"方亮秀 ０８５１８５２２０４３１\r\n贵州省铜仁市思南县人民东路９５号", "", "方亮秀", "085185220431", "", "贵州省",
+         "铜仁市", "思南县", "人民东路95号", ""},
+        {"何怡\t+86 15394028385\t内蒙古自治区\t呼和浩特市\t和林格尔县\t解放中路534号\t029320", "", "何怡", "",
+         "15394028385", "内蒙古", "呼和浩特市", "和林格尔县", "解放中路534号", "029320"},
+        {"公司:深圳博雅电子商务有限公司\n姓名:崔华\n省:广东省\n市:深圳市\n地址: 南山区南海大道634号", "深圳博雅电子商务有限公司",
+         "崔华", "", "", "广东省", "深圳市", "南山区", "南海大道634号", ""},
+        {"亲，地址是湖南长沙市岳麓区麓山南路932号，收件人周敏，手机号18673112345", "", "周敏", "", "18673112345",
+         "湖南省", "长沙市", "岳麓区", "麓山南路932号", ""},
+        {"【收货人】刘洋【电话】0086 150 0000 1234【地址】湖北省武汉市洪山区珞瑜路1037号", "", "刘洋", "",
+         "15000001234", "湖北省", "武汉市", "洪山区", "珞瑜路1037号", ""},
+        // A district two cities share: the postcode says which.
+        {"朝阳区人民大街1号 赵敏 13612345678 130000", "", "赵敏", "", "13612345678", "吉林省", "长春市", "朝阳区",
+         "人民大街1号", "130000"},
+    };
+    for (const PartyCase &c : cases)
+        expectParty(parser, c);
+}
+
+TEST(AddressParser, TheAddressRuleTakesOrPutsTheRegionOnlyAtTheStreetsStart)
+{
+    AddressBoxes b;
+    b.province.text = QStringLiteral("上海");
+    b.city.text = QStringLiteral("上海市");
+    b.district.text = QStringLiteral("浦东新区");
+    b.address.text = QStringLiteral("上海东路1号");
+    AddressParser::applyAddressRule(b, true);
+    EXPECT_EQ(s(b.address.text), "上海市浦东新区上海东路1号");
+    AddressParser::applyAddressRule(b, true); // run again on every change: no second copy
+    EXPECT_EQ(s(b.address.text), "上海市浦东新区上海东路1号");
+    AddressParser::applyAddressRule(b, false);
+    EXPECT_EQ(s(b.address.text), "上海东路1号");
+    b.address.text = QStringLiteral("上海 浦东新区,上海东路1号");
+    AddressParser::applyAddressRule(b, false);
+    EXPECT_EQ(s(b.address.text), "上海东路1号");
+}
+
 TEST(AddressParser, TrimsOnlyControlCharactersAndCountsDoubleBytes)
 {
     // The full-width space is text to trim(); normalisation turns it into a space.
@@ -116,11 +214,15 @@ TEST(AddressParser, AppliesTheReplacementRowsOfTheRegionTable)
     EXPECT_EQ(s(f.address), "中山北路1号");
 }
 
-// The corpus of shop-order texts (tests/batch/fixtures/address_corpus.jsonl):
-// the accuracy reached so far is the floor.
-TEST(AddressParser, CorpusAccuracyStaysAtItsFloor)
+// The corpora of shop-order texts: ours, and the texts in layouts of other
+// shops, chats and spreadsheets (address_layouts.jsonl; the part kept aside,
+// address_layouts_heldout.jsonl, is only scored by bench/address_bench). The
+// accuracy reached so far is the floor.
+class AddressCorpus : public testing::TestWithParam<const char *> {};
+
+TEST_P(AddressCorpus, AccuracyStaysAtItsFloor)
 {
-    QFile f(QStringLiteral(SLIP_TEST_SOURCE_DIR "/batch/fixtures/address_corpus.jsonl"));
+    QFile f(QStringLiteral(SLIP_TEST_SOURCE_DIR "/batch/fixtures/") + QLatin1String(GetParam()));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const AddressParser parser;
     const char *keys[] = {"company", "contact", "phone", "mobile", "country",
@@ -144,11 +246,14 @@ TEST(AddressParser, CorpusAccuracyStaysAtItsFloor)
         ++cases;
         whole += all;
     }
-    ASSERT_GE(cases, 200);
+    ASSERT_GE(cases, 15);
     EXPECT_GE(100.0 * whole / cases, 99.0);
     for (const char *k : keys)
         EXPECT_GE(100.0 * right[k] / cases, 99.0) << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(OursAndOtherLayouts, AddressCorpus,
+                         testing::Values("address_corpus.jsonl", "address_layouts.jsonl"));
 
 TEST(ReceiverRows, AddsBoundValuesWithAnEmptyGroupOnlyForAReceiver)
 {
