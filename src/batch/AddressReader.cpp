@@ -1019,8 +1019,28 @@ int addressScore(QStringView t)
     return score;
 }
 
+bool isLatinName(QStringView t)
+{
+    for (const QChar c : t)
+        if (!isLetter(c.unicode()) && c != u'.')
+            return false;
+    return !t.isEmpty();
+}
+
+// "寄给李雷": the words of a message before a name.
+QString withoutMessageWords(const QString &t)
+{
+    static const QStringList lead = QString::fromUtf16(u"收件人是 收货人是 麻烦寄给 麻烦发给 寄给 发给 送给 交给 给")
+                                        .split(u' ', Qt::SkipEmptyParts);
+    for (const QString &w : lead)
+        if (t.startsWith(w) && nameShape(QStringView(t).mid(w.size())) == 2)
+            return t.mid(w.size());
+    return t;
+}
+
 QString strippedReceiveMark(QString t)
 {
+    t = withoutMessageWords(t);
     // "陈芳收" names the receiver.
     if (t.size() >= 3 && t.endsWith(u'收'))
         t.chop(1);
@@ -1084,9 +1104,22 @@ void AddressReader::read(const QString &text, AddressBoxes &b) const
             else
                 b.company.candidates.last() += u' ' + run.text;
             used[k] = true;
-        } else if (runLabel(run, LabelKind::Contact) && nameShape(run.text) > 0 && b.contact.candidates.isEmpty()) {
-            b.contact.candidates.append(strippedReceiveMark(run.text));
-            used[k] = true;
+        } else if (runLabel(run, LabelKind::Contact) && b.contact.candidates.isEmpty()) {
+            if (nameShape(strippedReceiveMark(run.text)) > 0) {
+                b.contact.candidates.append(strippedReceiveMark(run.text));
+                used[k] = true;
+            } else if (isLatinName(run.text)) {
+                // "Tom Lee": the words of the label's value.
+                QString name = run.text;
+                used[k] = true;
+                for (qsizetype m = k + 1; m < st.runs.size() && st.runs.at(m).label == run.label
+                                          && isLatinName(st.runs.at(m).text);
+                     ++m) {
+                    name += u' ' + st.runs.at(m).text;
+                    used[m] = true;
+                }
+                b.contact.candidates.append(name);
+            }
         }
     }
 
