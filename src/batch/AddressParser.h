@@ -53,8 +53,9 @@ struct AddressBoxes {
     AddressFields fields() const;
 };
 
+// The modes of the window ("淘宝收货地址", "拍拍收货地址" …) change nothing in
+// the reading: every layout is read the same way.
 struct AddressOptions {
-    bool paipai = false;             // mode "拍拍收货地址" (read like every other layout)
     bool containProvinceCity = false; // "含省市": the address keeps province, city, district
 };
 

@@ -343,7 +343,7 @@ void TfrmMatchAddr::btDoMatchClick()
     if (AddressText::trim(text).isEmpty())
         return;
     AddressBoxes boxes = boxesFromWidgets();
-    const AddressOptions options{m_mode == Mode::Paipai, m_containPC->isChecked()};
+    const AddressOptions options{m_containPC->isChecked()};
     m_parser->parse(text, boxes, options);
     showBoxes(boxes);
 }
