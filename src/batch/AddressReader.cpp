@@ -733,7 +733,6 @@ struct ReadState {
         RegionChain ch;
         ch.start = i;
         qsizetype p = i + first.text.size();
-        bool lastFull = first.full;
         if (first.kind == 0) {
             ch.province = first.id;
             ch.depth = 1;
@@ -756,7 +755,6 @@ struct ReadState {
                 ch.city = cf->id;
                 ch.depth = 2;
                 p = q + cf->text.size();
-                lastFull = cf->full;
             } else if (prov.cities.size() == 1) {
                 ch.city = prov.cities.first();
             }
@@ -770,7 +768,6 @@ struct ReadState {
                 ch.city = r.m_counties.at(kf->id).city;
                 ch.depth += 1;
                 p = q + kf->text.size();
-                lastFull = kf->full || kf->needsGap;
             }
             // A short province alone followed by more text is a word of the
             // street ("北京西路", "河南蒙古族…").
@@ -787,7 +784,6 @@ struct ReadState {
                 ch.county = kf->id;
                 ch.depth = 2;
                 p = q + kf->text.size();
-                lastFull = kf->full || kf->needsGap;
             } else if (!first.full) {
                 // "杭州" alone is too weak: only before a gap.
                 if (!(p >= size() || isGap(at(p))))
@@ -801,7 +797,6 @@ struct ReadState {
             if (first.text.size() < 3)
                 return {};
         }
-        Q_UNUSED(lastFull);
         ch.end = p;
         ch.gapAfter = p >= size() || isGap(at(p)) || isSeparator(at(p));
         const char16_t before = at(i - 1);
@@ -819,24 +814,18 @@ struct ReadState {
     RegionChain findRegion() const
     {
         RegionChain best;
-        // Every name that a county shares with other cities is resolved by
-        // the chain; a county alone must be unique.
+        // The deepest chain wins, then the better placed (see chainFrom).
         for (qsizetype i = 0; i + 1 < size(); ++i) {
             if (owner[i] != Free || !r.m_firstChars->test(at(i)))
                 continue;
             const auto it = r.m_byStart.constFind(key2(at(i), at(i + 1)));
             if (it == r.m_byStart.constEnd())
                 continue;
-            int seenCounty = -1;
-            bool countyShared = false;
+            int seenCounty = -1; // the longest county written here
             for (const Form &f : *it) {
                 if (!formAt(i, f))
                     continue;
                 if (f.kind == 2) {
-                    // Shared county names ("朝阳区") need their city.
-                    if (seenCounty >= 0 && r.m_counties.at(seenCounty).name == r.m_counties.at(f.id).name
-                        && r.m_counties.at(seenCounty).city != r.m_counties.at(f.id).city)
-                        countyShared = true;
                     if (seenCounty < 0)
                         seenCounty = f.id;
                     continue;
@@ -863,7 +852,6 @@ struct ReadState {
                     if (!postProvince.isEmpty() && r.m_provinces.at(prov).name == postProvince && byPostcode < 0)
                         byPostcode = f.id;
                 }
-                Q_UNUSED(countyShared);
                 if (holders > 1)
                     chosen = byPostcode >= 0 ? byPostcode : municipal;
                 if (chosen >= 0) {
@@ -1069,11 +1057,6 @@ void AddressReader::read(const QString &text, AddressBoxes &b) const
             b.city.text = m_cities.at(region.city).name;
         if (region.county >= 0)
             b.district.text = m_counties.at(region.county).name;
-        // A municipality written twice ("北京市 北京市 海淀区") or a
-        // province again after its city: the repeat belongs to the region.
-        for (const AddressBox *box : {&b.province, &b.city}) {
-            Q_UNUSED(box);
-        }
     }
     st.findRuns();
 
