@@ -555,7 +555,11 @@ struct ReadState {
         qsizetype n = j;
         while (isDigit(at(n)))
             ++n;
-        if (n - j < 7 || n - j > 8)
+        // The number in two groups: "8888 6666", "888-6666".
+        if ((n - j == 3 || n - j == 4) && (at(n) == u' ' || at(n) == u'-') && digitsAt(n + 1, 4) > 0
+            && !isDigit(at(n + 5)))
+            n += 5;
+        else if (n - j < 7 || n - j > 8)
             return -1;
         // Extension: "-31", "转31", "ext 31".
         qsizetype e = n;
