@@ -6,185 +6,11 @@
 #include "base/Functions.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QRegularExpression>
 
-#include <array>
-#include <bitset>
-#include <functional>
 #include <string>
-#include <memory>
-#include <optional>
-#include <vector>
 
 
 namespace {
-
-// ---------------------------------------------------------------- patterns
-
-// A compiled expression (JIT-compiled once, shared by every parse).
-// Without Unicode properties: \w, \d and \s stay ASCII, every Chinese
-// character is \W, U+3000 is not \s.
-// Where a match may start: viable[i] false rules position i out. A filter
-// states only what the expression itself requires, so the leftmost match
-// from a position always starts at a viable one: the search starts at the
-// first viable position and ends at once when there is none.
-using StartFilter = std::function<void(const QString &text, std::vector<char> &viable)>;
-
-class Pattern {
-public:
-    Pattern() = default;
-    explicit Pattern(const QString &pattern, StartFilter filter = {})
-        : m_re(std::make_shared<QRegularExpression>(pattern)), m_filter(std::move(filter))
-    {
-        Q_ASSERT_X(m_re->isValid(), "Pattern", qPrintable(pattern + u' ' + m_re->errorString()));
-        m_re->optimize();
-        m_run = ExcludedRun::of(pattern);
-    }
-
-    // Calls f(start, length) for every match, left to right, without overlap.
-    template <class F>
-    void forEachMatch(const QString &text, F &&f) const
-    {
-        if (!m_re || !m_re->isValid())
-            return;
-        // Texts are made valid UTF-16 before they reach the expressions
-        // (validUtf16), so the engine need not check them on every call.
-        constexpr auto unchecked = QRegularExpression::DontCheckSubjectStringMatchOption;
-        const qsizetype size = text.size();
-        thread_local std::vector<char> viable;
-        if (m_filter) {
-            viable.assign(size_t(size) + 1, 0);
-            m_filter(text, viable);
-        }
-        if (m_run && !hasSurrogates(text)) {
-            m_run->forEachMatch(text, f);
-            return;
-        }
-        qsizetype offset = 0;
-        while (offset <= size) {
-            if (m_filter) {
-                while (offset < size && !viable[size_t(offset)])
-                    ++offset;
-                if (offset >= size)
-                    return;
-            }
-            const QRegularExpressionMatch m = m_re->match(text, offset, QRegularExpression::NormalMatch, unchecked);
-            if (!m.hasMatch())
-                return;
-            const qsizetype start = m.capturedStart(0), end = m.capturedEnd(0);
-            f(start, end - start);
-            if (end > start) {
-                offset = end;
-            } else {
-                offset = end + 1;
-                if (offset < size && QChar::isLowSurrogate(text.at(offset).unicode()))
-                    ++offset;
-            }
-        }
-    }
-
-private:
-    // A run of characters outside a set, "[^…]{m,n}" or "[^…]{m,}": the
-    // commonest rules, and the cheapest to find without the engine. Each
-    // match is the leftmost run of at least m such characters, at most n of
-    // them (greedy), exactly as the engine finds it.
-    struct ExcludedRun {
-        std::bitset<128> ascii; // excluded ASCII characters
-        QString others;         // excluded characters above ASCII
-        int min = 1;
-        int max = -1; // -1: no limit
-
-        bool excluded(char16_t c) const { return c < 128 ? ascii.test(c) : others.contains(QChar(c)); }
-
-        static std::optional<ExcludedRun> of(const QString &pattern)
-        {
-            static const QRegularExpression shape(QStringLiteral("^\\[\\^(.+)\\]\\{(\\d+),(\\d*)\\}$"));
-            const QRegularExpressionMatch m = shape.match(pattern);
-            if (!m.hasMatch())
-                return std::nullopt;
-            ExcludedRun r;
-            r.min = m.captured(2).toInt();
-            r.max = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt();
-            if (r.min < 1 || (r.max >= 0 && r.max < r.min))
-                return std::nullopt;
-            const QString set = m.captured(1);
-            const auto add = [&r](char16_t c) {
-                if (c < 128)
-                    r.ascii.set(c);
-                else if (!r.others.contains(QChar(c)))
-                    r.others.append(QChar(c));
-            };
-            for (qsizetype i = 0; i < set.size(); ++i) {
-                char16_t c = set.at(i).unicode();
-                if (c == u'[' || c == u']' || c == u'^')
-                    return std::nullopt;
-                if (c == u'\\') {
-                    if (++i >= set.size())
-                        return std::nullopt;
-                    switch (set.at(i).unicode()) {
-                    case u'\\': add(u'\\'); continue;
-                    case u'r': add(u'\r'); continue;
-                    case u'n': add(u'\n'); continue;
-                    case u't': add(u'\t'); continue;
-                    case u's': // ASCII white space (no Unicode properties)
-                        for (char16_t w : {u' ', u'\t', u'\n', u'\v', u'\f', u'\r'})
-                            add(w);
-                        continue;
-                    default:
-                        return std::nullopt;
-                    }
-                }
-                if (i + 2 < set.size() && set.at(i + 1) == u'-') {
-                    const char16_t last = set.at(i + 2).unicode();
-                    if (last == u'\\' || last < c)
-                        return std::nullopt;
-                    for (char16_t x = c; x <= last; ++x)
-                        add(x);
-                    i += 2;
-                    continue;
-                }
-                add(c);
-            }
-            return r;
-        }
-
-        template <class F>
-        void forEachMatch(const QString &text, F &&f) const
-        {
-            const qsizetype size = text.size();
-            const QChar *d = text.constData();
-            qsizetype p = 0;
-            while (p < size) {
-                while (p < size && excluded(d[p].unicode()))
-                    ++p;
-                qsizetype end = p;
-                while (end < size && !excluded(d[end].unicode()))
-                    ++end;
-                // The run p..end: matches of at most max characters, while
-                // what is left is at least min long.
-                while (end - p >= min) {
-                    const qsizetype len = max < 0 ? end - p : std::min<qsizetype>(max, end - p);
-                    f(p, len);
-                    p += len;
-                }
-                p = end;
-            }
-        }
-    };
-
-    static bool hasSurrogates(const QString &text)
-    {
-        for (const QChar c : text)
-            if (c.isSurrogate())
-                return true;
-        return false;
-    }
-
-    std::shared_ptr<QRegularExpression> m_re;
-    StartFilter m_filter;
-    std::optional<ExcludedRun> m_run;
-};
 
 // A lone surrogate (text cut in the middle of a character) becomes U+FFFD.
 QString validUtf16(const QString &text)
@@ -202,42 +28,9 @@ QString validUtf16(const QString &text)
     return out;
 }
 
-Pattern compiled(const QString &pattern, StartFilter filter = {}) { return Pattern(pattern, std::move(filter)); }
-
 // ---------------------------------------------------------------- text helpers
 
 using AddressText::trim;
-
-QString findOne(const QString &text, const Pattern &re);
-
-QStringList find(const QString &text, const Pattern &re, const Pattern *sub = nullptr)
-{
-    QStringList out;
-    re.forEachMatch(text, [&](qsizetype start, qsizetype length) {
-        QString v = trim(text.mid(start, length));
-        if (v.isEmpty())
-            return;
-        const qsizetype colon = v.indexOf(u':');
-        if (colon >= 0)
-            v = v.mid(colon + 1);
-        if (sub)
-            v = findOne(v, *sub);
-        v = trim(v);
-        if (!v.isEmpty())
-            out.append(v);
-    });
-    return out;
-}
-
-QString findOne(const QString &text, const Pattern &re)
-{
-    qsizetype lastStart = -1, lastLength = 0;
-    re.forEachMatch(text, [&](qsizetype start, qsizetype length) {
-        lastStart = start;
-        lastLength = length;
-    });
-    return lastStart < 0 ? QString() : trim(text.mid(lastStart, lastLength));
-}
 
 // Where what occurs in text from from on, or -1. The texts are short and
 // most searches find nothing: a plain scan for the first character beats
@@ -286,34 +79,6 @@ QString AddressText::trim(const QString &text)
     while (e > b && text.at(e - 1).unicode() <= 0x20)
         --e;
     return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
-}
-
-namespace {
-const Pattern &cachedPattern(const QString &pattern)
-{
-    static QMutex lock;
-    static QHash<QString, Pattern> cache;
-    QMutexLocker guard(&lock);
-    auto it = cache.find(pattern);
-    if (it == cache.end())
-        it = cache.insert(pattern, compiled(pattern));
-    return *it;
-}
-} // namespace
-
-QStringList AddressText::expressionFind(const QString &input, const QString &pattern, const QString &subPattern)
-{
-    const QString text = validUtf16(input);
-    const Pattern &re = cachedPattern(pattern);
-    if (subPattern.isEmpty())
-        return find(text, re);
-    const Pattern &sub = cachedPattern(subPattern);
-    return find(text, re, &sub);
-}
-
-QString AddressText::expressionFindOne(const QString &text, const QString &pattern)
-{
-    return findOne(validUtf16(text), cachedPattern(pattern));
 }
 
 // ==================================================================== boxes
@@ -403,12 +168,9 @@ void RegionIndex::addLine(const QString &province, const QString &city, const QS
     }
     const City c = addCity(city);
     QStringList &known = m_cityDistricts[province + u'|' + city];
-    for (const QString &d : districts) {
-        if (d.isEmpty() || known.contains(d))
-            continue;
-        known.append(d);
-        m_districtCities[d].append(c);
-    }
+    for (const QString &d : districts)
+        if (!d.isEmpty() && !known.contains(d))
+            known.append(d);
 }
 
 std::shared_ptr<const RegionIndex> RegionIndex::delivered()
@@ -459,38 +221,9 @@ std::shared_ptr<const RegionIndex> RegionIndex::withTable(DbConnection &db)
 
 QList<RegionIndex::City> RegionIndex::allCities() const { return m_allCities; }
 
-QString RegionIndex::province(const QString &written) const
-{
-    return m_provinceNames.value(AddressText::trim(written));
-}
-
-QList<RegionIndex::City> RegionIndex::cities(const QString &written) const
-{
-    return m_cities.value(AddressText::trim(written));
-}
-
-QList<RegionIndex::City> RegionIndex::citiesOfDistrict(const QString &district) const
-{
-    return m_districtCities.value(AddressText::trim(district));
-}
-
-bool RegionIndex::isMunicipality(const QString &canonicalProvince) const
-{
-    return kMunicipalities.contains(canonicalProvince);
-}
-
 QStringList RegionIndex::districts(const City &city) const
 {
     return m_cityDistricts.value(city.province + u'|' + city.name);
-}
-
-QString RegionIndex::districtIn(const QString &text, const City &city) const
-{
-    QString best;
-    for (const QString &d : m_cityDistricts.value(city.province + u'|' + city.name))
-        if (d.size() > best.size() && d.size() >= 2 && has(text, d))
-            best = d;
-    return best;
 }
 
 // ==================================================================== parser

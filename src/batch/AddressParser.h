@@ -73,23 +73,12 @@ public:
         QString province; // canonical spelling
         QString name;     // "杭州市"
     };
-    // Canonical province for a written name ("浙江", "浙江省", "广西壮族自治区",
-    // "上海市" ...); "" when unknown.
-    QString province(const QString &written) const;
-    // Cities by written name ("杭州市" or "杭州"); several provinces may know one.
-    QList<City> cities(const QString &written) const;
-    // Cities that hold a county or district of that name ("西湖区").
-    QList<City> citiesOfDistrict(const QString &district) const;
-    bool isMunicipality(const QString &canonicalProvince) const;
-    // The counties and districts of a city.
-    QStringList districts(const City &city) const;
-    // The longest known district of the city that occurs in text, or "".
-    QString districtIn(const QString &text, const City &city) const;
-    int provinceCount() const { return int(m_provinceNames.size()); }
     // Every written province name with its canonical spelling.
     const QHash<QString, QString> &provinceSpellings() const { return m_provinceNames; }
     // Every city once, in the order the list gives them.
     QList<City> allCities() const;
+    // The counties and districts of a city.
+    QStringList districts(const City &city) const;
 
     void addLine(const QString &province, const QString &city, const QStringList &districts);
 
@@ -97,7 +86,6 @@ private:
     void addProvince(const QString &canonical);
     QHash<QString, QString> m_provinceNames;        // written -> canonical
     QHash<QString, QList<City>> m_cities;           // written -> cities
-    QHash<QString, QList<City>> m_districtCities;   // district -> cities
     QHash<QString, QStringList> m_cityDistricts;    // province + "|" + city -> districts
     QList<City> m_allCities;
 };
@@ -134,13 +122,8 @@ private:
     std::shared_ptr<const AddressReader> m_reader;
 };
 
-// Helpers of the rules, shared with the window.
+// Shared with the window.
 namespace AddressText {
 // Strips the characters up to 0x20 at both ends.
 QString trim(const QString &text);
-// Every match of pattern (trimmed; after the first ":" when it holds one;
-// narrowed by subPattern when given), empty values skipped.
-QStringList expressionFind(const QString &text, const QString &pattern, const QString &subPattern = QString());
-// The trimmed value of the last match, or "".
-QString expressionFindOne(const QString &text, const QString &pattern);
 } // namespace AddressText

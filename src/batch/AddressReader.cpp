@@ -315,6 +315,9 @@ AddressReader::AddressReader(const RegionIndex &regions)
 
 namespace addressreading {
 
+qsizetype companyEnd(QStringView t);
+bool hasDigit(QStringView t);
+
 struct LabelAt {
     qsizetype start, end; // the label word with its colon
     qsizetype valueEnd;   // where its value ends
@@ -333,6 +336,7 @@ struct RegionChain {
     int depth = 0;
     int score = 0;
     bool gapAfter = false;
+    bool inCompany = false; // begins a company's name: read, but left to the company
 };
 
 struct ReadState {
@@ -810,8 +814,16 @@ struct ReadState {
         bool has = false;
         const LabelKind kind = labelKindAt(i, &has);
         const bool labelled = has && (kind == LabelKind::Address || kind == LabelKind::Region);
+        // A region that begins a company's name ("杭州市西湖区某某贸易有限公司")
+        // is the company's, not the party's.
+        qsizetype word = p;
+        while (word < size() && owner[word] == Free && !isSeparator(at(word)))
+            ++word;
+        const QStringView after = QStringView(s).mid(p, word - p);
+        const bool company = word > p && companyEnd(after) > 0 && !hasDigit(after);
+        ch.inCompany = company;
         ch.score = ch.depth * 10 + (boundary ? 4 : 0) + (first.full ? 2 : 0) + (ch.county >= 0 ? 1 : 0)
-                   + (ch.gapAfter ? 1 : 0) + (labelled ? 2 : 0);
+                   + (ch.gapAfter ? 1 : 0) + (labelled ? 2 : 0) - (company ? 15 : 0);
         return ch;
     }
 
@@ -1054,7 +1066,8 @@ void AddressReader::read(const QString &text, AddressBoxes &b) const
 
     const RegionChain region = st.findRegion();
     if (region.depth > 0) {
-        st.own(region.start, region.end, RegionOwned);
+        if (!region.inCompany)
+            st.own(region.start, region.end, RegionOwned);
         if (region.province >= 0)
             b.province.text = m_provinces.at(region.province).name;
         if (region.city >= 0)
@@ -1115,7 +1128,7 @@ void AddressReader::read(const QString &text, AddressBoxes &b) const
     // looks like one.
     QStringList street;
     qsizetype streetFirst = -1, streetLast = -1;
-    if (region.depth > 0) {
+    if (region.depth > 0 && !region.inCompany) {
         for (qsizetype k = 0; k < st.runs.size(); ++k) {
             if (used[k] || st.runs.at(k).start < region.end)
                 continue;

@@ -109,6 +109,10 @@ TEST(AddressParser, LeavesNothingOfOtherFieldsInTheStreet)
          "怀柔区", "新华街道淮海中路2号", ""},
         {"卢刚 181-7431-0021 青海黄南藏族自治州河南蒙古族自治县新华路724号", "", "卢刚", "", "18174310021", "青海省",
          "黄南藏族自治州", "河南蒙古族自治县", "新华路724号", ""},
+        // A company named after its city keeps the name; the region is the
+        // street's.
+        {"杭州市西湖区云帆贸易有限公司 张伟 13700001234 浙江省杭州市西湖区天目山路100号", "杭州市西湖区云帆贸易有限公司", "张伟",
+         "", "13700001234", "浙江省", "杭州市", "西湖区", "天目山路100号", ""},
         // A street named after a province keeps its name.
         {"邱小姐 +86-13529839472 上海市浦东新区上海路38号", "", "邱小姐", "", "13529839472", "上海", "上海市",
          "浦东新区", "上海路38号", ""},
@@ -167,40 +171,10 @@ TEST(AddressParser, TheAddressRuleTakesOrPutsTheRegionOnlyAtTheStreetsStart)
     EXPECT_EQ(s(b.address.text), "上海东路1号");
 }
 
-TEST(AddressParser, TrimsOnlyControlCharactersAndCountsDoubleBytes)
+TEST(AddressParser, TrimsOnlyControlCharacters)
 {
     // The full-width space is text to trim(); normalisation turns it into a space.
     EXPECT_EQ(s(AddressText::trim(QStringLiteral("\t 地址\u3000 \r\n"))), "地址\u3000");
-    // A match holding ":" keeps what follows the first one.
-    EXPECT_EQ(AddressText::expressionFind(QStringLiteral(" 姓名:张三 "), QStringLiteral("[姓][名][:][^ ]{2,5}")),
-              QStringList{QStringLiteral("张三")});
-    // Without Unicode properties a Chinese character is \W and U+3000 is not \s.
-    EXPECT_EQ(s(AddressText::expressionFindOne(QStringLiteral("张\u3000三"), QStringLiteral("[\\W]+"))),
-              "张\u3000三");
-    EXPECT_TRUE(AddressText::expressionFind(QStringLiteral("\u3000"), QStringLiteral("\\s")).isEmpty());
-}
-
-TEST(AddressParser, RunsOutsideASetAreFoundAsTheEngineFindsThem)
-{
-    // "[^…]{m,n}" is searched without the engine; "(?:[^…]){m,n}" means the
-    // same and goes through it.
-    const QStringList sets = {QStringLiteral(":,"), QStringLiteral(",.\\\\0-9a-zA-Z"), QStringLiteral(",\\s"),
-                              QStringLiteral("\\n,\\r:"), QStringLiteral("省")};
-    const QStringList counts = {QStringLiteral("{2,4}"), QStringLiteral("{5,70}"), QStringLiteral("{1,}"),
-                                QStringLiteral("{4,}")};
-    const QStringList texts = {
-        QString(), QStringLiteral("浙江省杭州市西湖区文三路478号,王小明:13812345678"),
-        QStringLiteral("a,bb,ccc,dddd,eeeee,ffffffffff"), QStringLiteral("上海\\浦东 新区\t世纪\r\n大道\u3000100号"),
-        QStringLiteral("省省省省"), QStringLiteral("一二三四五六七八九十一二三四五六七八九十"),
-        QStringLiteral("𠀀𠀁,地址") /* characters beyond 16 bits go through the engine */};
-    for (const QString &set : sets)
-        for (const QString &count : counts)
-            for (const QString &text : texts) {
-                const QString fast = QStringLiteral("[^") + set + u']' + count;
-                const QString engine = QStringLiteral("(?:[^") + set + QStringLiteral("])") + count;
-                EXPECT_EQ(AddressText::expressionFind(text, fast), AddressText::expressionFind(text, engine))
-                    << s(fast) << " in " << s(text);
-            }
 }
 
 TEST(AddressParser, AppliesTheReplacementRowsOfTheRegionTable)
