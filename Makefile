@@ -54,11 +54,13 @@ fuzz-run: fuzz
 	  -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_BUILD)/corpus fuzz/corpus/package
 
 # The spreadsheet readers, one format at a time: `make fuzz-sheet-run
-# FUZZ_FORMAT=xls FUZZ_SECONDS=300` (formats: the folders of fuzz/corpus/sheet).
+# FUZZ_FORMAT=xls FUZZ_SECONDS=1800` (formats: the folders of fuzz/corpus/sheet).
+# FreeXL's own leaks are suppressed (fuzz/sheet_leaks.supp), other leaks stop the run.
 FUZZ_FORMAT ?= xlsx
 fuzz-sheet-run: fuzz-configure
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target sheet_fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus-sheet-$(FUZZ_FORMAT)
-	ASAN_OPTIONS=suppressions=fuzz/sheet_fuzz.supp $(FUZZ_BUILD)/sheet_fuzz -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
+	ASAN_OPTIONS=suppressions=fuzz/sheet_fuzz.supp LSAN_OPTIONS=suppressions=fuzz/sheet_leaks.supp \
+	  $(FUZZ_BUILD)/sheet_fuzz -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
 	  -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  $(FUZZ_BUILD)/corpus-sheet-$(FUZZ_FORMAT) fuzz/corpus/sheet/$(FUZZ_FORMAT)

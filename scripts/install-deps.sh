@@ -12,7 +12,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libgtest-dev libgmock-dev
-  liborcus-dev libixion-dev libfreexl-dev libxlsxwriter-dev libboost-dev
+  liborcus-dev libixion-dev libfreexl-dev libgsf-1-dev libxlsxwriter-dev libboost-dev
   libjpeg62-turbo-dev zlib1g-dev libzint-dev
   # fonts the program and its tests print with
   fonts-noto-cjk fonts-arphic-ukai fontconfig
@@ -20,7 +20,7 @@ PKGS=(
   xvfb xauth poppler-utils zbar-tools
   cups cups-client cups-bsd printer-driver-cups-pdf
   dpkg-dev lintian
-  python3 python3-openpyxl
+  python3 python3-openpyxl python3-xlwt
 )
 # `install-deps.sh fuzz`: also the compiler of the fuzz build.
 for arg in "$@"; do

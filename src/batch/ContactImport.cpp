@@ -286,7 +286,8 @@ Report run(DbConnection &db, const QList<QStringList> &rows, const Options &o, c
     for (const char *section : {"LOG", "ERR", "INFO"})
         log.eraseSection(QLatin1String(section));
     log.writeString(QStringLiteral("INFO"), QStringLiteral("File"), QStringLiteral("数据文件来源:") + o.filePath);
-    const int dataRows = std::max<int>(0, int(rows.size()) - 1);
+    // The whole sheet's rows, also when it holds more than one run imports.
+    const int dataRows = std::max<int>(0, std::max(o.usedRows, int(rows.size())) - 1);
     log.writeString(QStringLiteral("INFO"), QStringLiteral("Total"),
                     QStringLiteral("本次任务数据共有：") + QString::number(dataRows) + QStringLiteral("行"));
 

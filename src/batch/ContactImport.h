@@ -81,6 +81,7 @@ struct Options {
     bool judgeRepeated = true;
     bool byContact = true, byName = true, byPhone = true;
     bool askOnDuplicate = false;
+    int usedRows = 0;            // the sheet's used rows, header included (0: rows.size())
     QString filePath;            // for the log
     QString logPath;             // ImportLog.txt
 };

@@ -1,6 +1,8 @@
 #include "batch/SheetReader.h"
 
 #include "base/TextCodec.h"
+#include "batch/CellText.h"
+#include "batch/SheetFormulas.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,6 +16,10 @@
 #include <zlib.h>
 
 #include <freexl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
 
 #include <orcus/orcus_xls_xml.hpp>
 #include <orcus/spreadsheet/document.hpp>
@@ -31,6 +37,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #if defined(Q_OS_UNIX)
@@ -44,6 +51,11 @@ namespace SheetReader {
 
 namespace {
 
+quint32 le32(const uchar *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
+quint16 le16(const uchar *p) { return quint16(p[0] | p[1] << 8); }
+
+constexpr qint64 kMaxBiffBytes = 256ll * 1024 * 1024;
+
 QByteArray head(const QString &path, int n)
 {
     QFile f(path);
@@ -54,98 +66,14 @@ QByteArray head(const QString &path, int n)
 
 // ---- Numbers and dates ----------------------------------------------------------------
 
-// Number format ids an Office Open workbook uses for dates and times without
-// writing their codes (the Chinese ones included).
-bool isBuiltInDateFormat(size_t id)
+// The number format code of a cell format: an XML 2003 workbook names the
+// format by its position among the formats.
+QString formatCodeOf(const orcus::spreadsheet::styles &styles, size_t number_format)
 {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+    const auto *nf = number_format < styles.get_number_format_count() ? styles.get_number_format(number_format) : nullptr;
+    return nf ? QString::fromUtf8(nf->format_string.data(), qsizetype(nf->format_string.size())) : QString();
 }
 
-struct DateKind {
-    bool date = false;
-    bool time = false;
-};
-
-// Reads a format code like "yyyy-mm-dd hh:mm" (quoted text and [..] parts skipped).
-DateKind dateKindOfCode(const QString &code)
-{
-    DateKind k;
-    bool quoted = false;
-    bool bracket = false;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i).toLower();
-        if (c == u'"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted)
-            continue;
-        if (c == u'\\') {
-            ++i;
-            continue;
-        }
-        if (c == u'[') {
-            bracket = true;
-            continue;
-        }
-        if (c == u']') {
-            bracket = false;
-            continue;
-        }
-        if (bracket)
-            continue;
-        if (c == u'y' || c == u'd')
-            k.date = true;
-        else if (c == u'h' || c == u's')
-            k.time = true;
-        else if (c == u'm' && !k.time)
-            k.date = true; // months unless they follow hours
-    }
-    return k;
-}
-
-// Whether a cell's number format shows a date or a time. An Office Open
-// workbook names the format by its id (built-in ids have no code, custom ones
-// are in the style sheet under their id); an XML 2003 workbook by its
-// position among the formats.
-DateKind dateKindOf(const orcus::spreadsheet::styles &styles, size_t number_format, Format format)
-{
-    auto codeKind = [](const orcus::spreadsheet::number_format_t *nf) {
-        return nf && !nf->format_string.empty()
-                   ? dateKindOfCode(QString::fromUtf8(nf->format_string.data(), qsizetype(nf->format_string.size())))
-                   : DateKind{};
-    };
-    if (format == Format::XmlSpreadsheet)
-        return number_format < styles.get_number_format_count() ? codeKind(styles.get_number_format(number_format))
-                                                                : DateKind{};
-    if (isBuiltInDateFormat(number_format)) {
-        const size_t id = number_format;
-        const bool timeOnly = (id >= 18 && id <= 21) || (id >= 45 && id <= 47);
-        return DateKind{!timeOnly, (id >= 18 && id <= 22) || (id >= 45 && id <= 47)};
-    }
-    for (size_t i = 0; i < styles.get_number_format_count(); ++i) {
-        const auto *nf = styles.get_number_format(i);
-        if (nf && nf->identifier == number_format)
-            return codeKind(nf);
-    }
-    return DateKind{};
-}
-
-QString dateText(int y, int m, int d, int hh, int mm, double ss, bool withTime)
-{
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return QString();
-    QString s = date.toString(QStringLiteral("yyyy-MM-dd"));
-    if (withTime) {
-        const int secs = int(std::lround(ss));
-        s += QStringLiteral(" %1:%2:%3")
-                 .arg(hh, 2, 10, QLatin1Char('0'))
-                 .arg(mm, 2, 10, QLatin1Char('0'))
-                 .arg(qMin(secs, 59), 2, 10, QLatin1Char('0'));
-    }
-    return s;
-}
 
 // ---- XML Spreadsheet 2003 through orcus ------------------------------------------------
 
@@ -183,6 +111,7 @@ Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex
         const orcus::spreadsheet::styles &styles = doc.get_styles();
         const int lastRow = range.last.row;
         const int lastCol = range.last.column;
+        r.sheet.totalRows = lastRow + 1;
         for (int row = 0; row <= lastRow; ++row) {
             if (maxRows > 0 && r.sheet.rows.size() >= maxRows)
                 break;
@@ -192,31 +121,34 @@ Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex
                 const ixion::abs_address_t addr(sheetIndex, row, col);
                 ixion::cell_access cell = cxt.get_cell_access(addr);
                 try {
-                    switch (cell.get_value_type()) {
-                    case ixion::cell_value_t::string: {
-                        const std::string_view v = cell.get_string_value();
-                        text = QString::fromUtf8(v.data(), qsizetype(v.size()));
-                        break;
-                    }
-                    case ixion::cell_value_t::numeric: {
-                        const double v = cell.get_numeric_value();
-                        DateKind kind;
-                        if (const auto *cf = styles.get_cell_format(sheet->get_cell_format(row, col)))
-                            kind = dateKindOf(styles, cf->number_format, format);
-                        if (kind.date) {
-                            const orcus::date_time_t dt = sheet->get_date_time(row, col);
-                            const bool withTime = kind.time || std::fmod(v, 1.0) != 0.0;
-                            text = dateText(dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second, withTime);
+                    QString code;
+                    if (const auto *cf = styles.get_cell_format(sheet->get_cell_format(row, col)))
+                        code = formatCodeOf(styles, cf->number_format);
+                    if (cell.get_type() == ixion::celltype_t::formula) {
+                        // The engine throws for a formula it holds no result of.
+                        const ixion::formula_result res = cell.get_formula_result();
+                        if (res.get_type() == ixion::formula_result::result_type::value)
+                            text = CellText::shown(res.get_value(), code);
+                        else if (res.get_type() == ixion::formula_result::result_type::string)
+                            text = QString::fromStdString(res.get_string());
+                        else if (res.get_type() == ixion::formula_result::result_type::error)
+                            text = QString::fromUtf8(ixion::get_formula_error_name(res.get_error()).data());
+                    } else {
+                        switch (cell.get_value_type()) {
+                        case ixion::cell_value_t::string: {
+                            const std::string_view v = cell.get_string_value();
+                            text = QString::fromUtf8(v.data(), qsizetype(v.size()));
+                            break;
                         }
-                        if (text.isEmpty())
-                            text = numberText(v);
-                        break;
-                    }
-                    case ixion::cell_value_t::boolean:
-                        text = cell.get_boolean_value() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                        break;
-                    default:
-                        break;
+                        case ixion::cell_value_t::numeric:
+                            text = CellText::shown(cell.get_numeric_value(), code);
+                            break;
+                        case ixion::cell_value_t::boolean:
+                            text = cell.get_boolean_value() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                            break;
+                        default:
+                            break;
+                        }
                     }
                 } catch (const std::exception &) {
                     // A formula without a stored result reads as empty.
@@ -236,6 +168,199 @@ Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex
         r.error = QStringLiteral("文件已损坏或不是表格文件（") + QString::fromUtf8(e.what()) + u'）';
     }
     return r;
+}
+
+// ---- BIFF records FreeXL leaves out ---------------------------------------------------
+
+// The Workbook stream of an OLE2 compound file, through libgsf.
+bool workbookStream(const QString &path, QByteArray &out)
+{
+    GError *err = nullptr;
+    GsfInput *input = gsf_input_stdio_new(QFile::encodeName(path).constData(), &err);
+    if (err)
+        g_error_free(err), err = nullptr;
+    if (!input)
+        return false;
+    GsfInfile *ole = gsf_infile_msole_new(input, &err);
+    if (err)
+        g_error_free(err);
+    g_object_unref(input);
+    if (!ole)
+        return false;
+    GsfInput *book = gsf_infile_child_by_name(ole, "Workbook");
+    bool ok = false;
+    if (book) {
+        const gsf_off_t size = gsf_input_size(book);
+        if (size > 0 && size <= kMaxBiffBytes) {
+            out.resize(qsizetype(size));
+            ok = gsf_input_read(book, size_t(size), reinterpret_cast<guint8 *>(out.data())) != nullptr;
+        }
+        g_object_unref(book);
+    }
+    g_object_unref(ole);
+    return ok;
+}
+
+// A BIFF8 unicode string (16-bit count, flags, characters) at data+pos.
+QString biffString(const QByteArray &data, qsizetype pos)
+{
+    const auto *d = reinterpret_cast<const uchar *>(data.constData());
+    if (pos + 3 > data.size())
+        return QString();
+    const int count = le16(d + pos);
+    const uchar flags = d[pos + 2];
+    pos += 3;
+    if (flags & 0x08)
+        pos += 2; // rich text runs count
+    if (flags & 0x04)
+        pos += 4; // phonetic block size
+    QString s;
+    for (int i = 0; i < count; ++i) {
+        if (flags & 0x01) {
+            if (pos + 2 > data.size())
+                break;
+            s += QChar(le16(d + pos));
+            pos += 2;
+        } else {
+            if (pos + 1 > data.size())
+                break;
+            s += QChar(d[pos]);
+            pos += 1;
+        }
+    }
+    return s;
+}
+
+double rkValue(quint32 rk)
+{
+    double v;
+    if (rk & 0x02) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 0x01) ? v / 100.0 : v;
+}
+
+// The texts of the number, formula, boolean and error cells of one sheet of
+// a BIFF8 workbook as a spreadsheet program shows them, by (row << 16 | col):
+// FreeXL reads no formula results and error values, and shows numbers
+// without their format. False when the stream is not BIFF8.
+bool biffValues(const QString &path, int sheetIndex, QHash<qint64, QString> &cells)
+{
+    QByteArray data;
+    if (!workbookStream(path, data))
+        return false;
+    const auto *d = reinterpret_cast<const uchar *>(data.constData());
+    const qsizetype n = data.size();
+    QHash<int, QString> formats;
+    QList<int> xfFormats;
+    QList<quint32> sheetOffsets;
+    bool date1904 = false;
+    qsizetype pos = 0;
+    // The workbook globals, up to their EOF.
+    bool first = true;
+    while (pos + 4 <= n) {
+        const int id = le16(d + pos), len = le16(d + pos + 2);
+        const qsizetype body = pos + 4;
+        if (body + len > n)
+            return false;
+        if (first) {
+            if (id != 0x0809 || len < 4 || le16(d + body) != 0x0600)
+                return false; // BIFF5 and older: FreeXL alone
+            first = false;
+        }
+        if (id == 0x000A)
+            break;
+        if (id == 0x041E && len >= 5)
+            formats.insert(le16(d + body), biffString(data.mid(body + 2, len - 2), 0));
+        else if (id == 0x00E0 && len >= 4)
+            xfFormats << le16(d + body + 2);
+        else if (id == 0x0022 && len >= 2)
+            date1904 = le16(d + body) != 0;
+        else if (id == 0x0085 && len >= 4)
+            sheetOffsets << le32(d + body);
+        pos = body + len;
+    }
+    if (sheetIndex < 0 || sheetIndex >= sheetOffsets.size())
+        return false;
+    auto codeOf = [&](int xf) {
+        const int id = xf >= 0 && xf < xfFormats.size() ? xfFormats.at(xf) : 0;
+        return formats.contains(id) ? formats.value(id) : CellText::builtInCode(id);
+    };
+    auto key = [](int row, int col) { return qint64(row) << 16 | col; };
+    pos = sheetOffsets.at(sheetIndex);
+    qint64 pendingString = -1; // a formula whose text result follows in a STRING record
+    while (pos + 4 <= n) {
+        const int id = le16(d + pos), len = le16(d + pos + 2);
+        const qsizetype body = pos + 4;
+        if (body + len > n)
+            break;
+        pos = body + len;
+        if (id == 0x000A)
+            break;
+        const uchar *b = d + body;
+        switch (id) {
+        case 0x0203: // NUMBER
+            if (len >= 14) {
+                double v;
+                std::memcpy(&v, b + 6, sizeof v);
+                cells.insert(key(le16(b), le16(b + 2)), CellText::shown(v, codeOf(le16(b + 4)), date1904));
+            }
+            break;
+        case 0x027E: // RK
+            if (len >= 10)
+                cells.insert(key(le16(b), le16(b + 2)), CellText::shown(rkValue(le32(b + 6)), codeOf(le16(b + 4)), date1904));
+            break;
+        case 0x00BD: // MULRK
+            if (len >= 6) {
+                const int row = le16(b);
+                int col = le16(b + 2);
+                for (int off = 4; off + 6 <= len - 2; off += 6, ++col)
+                    cells.insert(key(row, col), CellText::shown(rkValue(le32(b + off + 2)), codeOf(le16(b + off)), date1904));
+            }
+            break;
+        case 0x0205: // BOOLERR
+            if (len >= 8)
+                cells.insert(key(le16(b), le16(b + 2)), b[7] ? CellText::biffErrorText(b[6])
+                                                              : (b[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+            break;
+        case 0x0006: // FORMULA with its last result
+            if (len >= 14) {
+                const qint64 at = key(le16(b), le16(b + 2));
+                if (le16(b + 12) == 0xFFFF) {
+                    switch (b[6]) {
+                    case 0x00:
+                        pendingString = at;
+                        break;
+                    case 0x01:
+                        cells.insert(at, b[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                        break;
+                    case 0x02:
+                        cells.insert(at, CellText::biffErrorText(b[8]));
+                        break;
+                    default:
+                        cells.insert(at, QString());
+                        break;
+                    }
+                } else {
+                    double v;
+                    std::memcpy(&v, b + 6, sizeof v);
+                    cells.insert(at, CellText::shown(v, codeOf(le16(b + 4)), date1904));
+                }
+            }
+            break;
+        case 0x0207: // STRING: the text result of the formula before it
+            if (pendingString >= 0)
+                cells.insert(pendingString, biffString(data.mid(body, len), 0));
+            pendingString = -1;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
 }
 
 // ---- BIFF through FreeXL --------------------------------------------------------------
@@ -312,8 +437,28 @@ Result readXls(const QString &path, int maxRows, int sheetIndex)
             cells.removeLast();
         r.sheet.rows << cells;
     }
+    QHash<qint64, QString> values;
+    if (biffValues(path, sheetIndex, values)) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const int row = int(it.key() >> 16), col = int(it.key() & 0xFFFF);
+            if (row >= int(rows) && maxRows > 0 && r.sheet.rows.size() >= maxRows)
+                continue;
+            if (maxRows > 0 && row >= maxRows)
+                continue;
+            while (r.sheet.rows.size() <= row)
+                r.sheet.rows << QStringList();
+            QStringList &cells = r.sheet.rows[row];
+            while (cells.size() <= col)
+                cells << QString();
+            cells[col] = it.value();
+        }
+        for (QStringList &cells : r.sheet.rows)
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+    }
     while (!r.sheet.rows.isEmpty() && r.sheet.rows.last().isEmpty())
         r.sheet.rows.removeLast();
+    r.sheet.totalRows = int(rows);
     r.ok = true;
     return r;
 }
@@ -322,8 +467,23 @@ Result readXls(const QString &path, int maxRows, int sheetIndex)
 bool wellFormed(const QByteArray &xml, const QString &what, QString &why)
 {
     QXmlStreamReader x(xml);
-    while (!x.atEnd())
-        x.readNext();
+    // The XML 2003 parser reads a processing instruction as name="value"
+    // pairs and, on anything else, stops without a word and keeps the rows
+    // read so far: such a file is refused here, with what is wrong.
+    static const QRegularExpression pairs(
+        QStringLiteral("^\\s*([A-Za-z_][\\w.-]*(:[A-Za-z_][\\w.-]*)?\\s*=\\s*(\"[^\"]*\"|'[^']*')\\s*)*$"));
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::DTD) {
+            why = what + QStringLiteral("含有文档类型定义（DOCTYPE），不是表格程序保存的文件");
+            return false;
+        }
+        if (t == QXmlStreamReader::ProcessingInstruction && !pairs.match(x.processingInstructionData()).hasMatch()) {
+            why = what + QStringLiteral("含有无法识别的处理指令（<?") + x.processingInstructionTarget().left(40).toString()
+                  + u' ' + x.processingInstructionData().left(40).toString() + QStringLiteral("?>），文件可能已损坏");
+            return false;
+        }
+    }
     if (!x.hasError())
         return true;
     why = what + QStringLiteral("损坏（") + x.errorString() + u'）';
@@ -342,8 +502,6 @@ bool checkXmlFile(const QString &path, QString &why)
 
 // ---- Zip files -------------------------------------------------------------------------
 
-quint32 le32(const uchar *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
-quint16 le16(const uchar *p) { return quint16(p[0] | p[1] << 8); }
 
 constexpr qint64 kMaxEntryBytes = 256ll * 1024 * 1024;
 
@@ -575,26 +733,183 @@ QHash<QString, QPair<QString, QByteArray>> relationships(const ZipFile &zip, con
     return rels;
 }
 
-QString excelDateText(double serial, bool date1904, bool withTime)
+// The text of a computed formula: numbers through the cell's format.
+QString formulaText(const SheetFormulas::Value &v, const QString &code, bool date1904)
 {
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return QString();
-    qint64 days = qint64(std::floor(serial));
-    qint64 secs = std::llround((serial - double(days)) * 86400.0);
-    if (secs >= 86400) {
-        ++days;
-        secs -= 86400;
+    switch (v.kind) {
+    case SheetFormulas::Value::Kind::Number:
+        return CellText::shown(v.number, code, date1904);
+    case SheetFormulas::Value::Kind::Text:
+    case SheetFormulas::Value::Kind::Error:
+        return v.text;
+    case SheetFormulas::Value::Kind::None:
+        break;
     }
-    QDate d;
-    if (date1904)
-        d = QDate(1904, 1, 1).addDays(days);
-    else if (days >= 61)
-        d = QDate(1899, 12, 30).addDays(days);
-    else if (days >= 1 && days < 60)
-        d = QDate(1899, 12, 31).addDays(days);
-    else
-        return QString(); // 0 and the leap day 1900 never had
-    return dateText(d.year(), d.month(), d.day(), int(secs / 3600), int(secs / 60 % 60), double(secs % 60), withTime);
+    return QString();
+}
+
+// One worksheet part of an Office Open workbook.
+struct XlsxSheet {
+    QList<QStringList> rows;
+    int lastRow = 0; // 1-based number of the last row with a value, past maxRows too
+    // Every value and formula of the sheet, for the formula engine.
+    QList<SheetFormulas::Cell> cells;
+    // Formula cells saved without their result.
+    struct Pending {
+        int row, col, cell; // place in rows; index in cells
+        QString code;       // number format of the cell
+    };
+    QList<Pending> pending;
+    QString error;
+};
+
+bool readXlsxSheet(const QByteArray &xml, const QStringList &strings, const QStringList &styleCodes, bool date1904,
+                   int sheetIndex, int maxRows, XlsxSheet &out)
+{
+    constexpr int kMaxColumns = 16384;
+    QXmlStreamReader x(xml);
+    int nextRow = 0;
+    bool full = false;
+    auto failed = [&out](const QString &why) {
+        out.rows.clear();
+        out.error = why;
+        return false;
+    };
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("row"))
+            continue;
+        bool numbered = false;
+        const int rowNumber = x.attributes().value(QLatin1String("r")).toInt(&numbered);
+        const int row = numbered && rowNumber >= 1 && rowNumber <= 1048576 ? rowNumber - 1 : nextRow;
+        if (row < nextRow) // rows come in order; a repeated number is damage
+            return failed(QStringLiteral("行号重复"));
+        nextRow = row + 1;
+        QStringList cells;
+        QList<XlsxSheet::Pending> pending;
+        bool any = false;
+        int nextCol = 0;
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row"))
+                break;
+            if (t != QXmlStreamReader::StartElement || x.name() != QLatin1String("c"))
+                continue;
+            const QXmlStreamAttributes a = x.attributes();
+            int cellRow = row, col = nextCol;
+            if (const QStringView ref = a.value(QLatin1String("r")); !ref.isEmpty() && !cellReference(ref, cellRow, col))
+                return failed(QStringLiteral("单元格引用损坏"));
+            if (col < nextCol || col >= kMaxColumns)
+                return failed(QStringLiteral("单元格顺序错误"));
+            nextCol = col + 1;
+            const QString type = a.value(QLatin1String("t")).toString();
+            const int style = a.value(QLatin1String("s")).toInt();
+            QString value, inlineText, formula;
+            bool hasInline = false, hasValue = false, hasFormula = false;
+            int depth = 1;
+            while (depth > 0 && !x.atEnd()) {
+                const auto ct = x.readNext();
+                if (ct == QXmlStreamReader::StartElement) {
+                    if (x.name() == QLatin1String("v")) {
+                        value = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                        hasValue = true;
+                    } else if (x.name() == QLatin1String("f")) {
+                        formula = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                        hasFormula = true;
+                    } else if (x.name() == QLatin1String("is")) {
+                        inlineText = xlsxStringItem(x);
+                        hasInline = true;
+                    } else
+                        ++depth;
+                } else if (ct == QXmlStreamReader::EndElement) {
+                    --depth;
+                }
+            }
+            if (full) {
+                any = any || hasInline || (hasValue && !value.isEmpty()) || (hasFormula && !formula.isEmpty());
+                continue;
+            }
+            const QString code = style >= 0 && style < styleCodes.size() ? styleCodes.at(style) : QString();
+            SheetFormulas::Cell cell;
+            cell.sheet = sheetIndex;
+            cell.row = row;
+            cell.col = col;
+            QString text;
+            bool isNumber = false;
+            if (hasFormula && !formula.trimmed().isEmpty() && value.isEmpty() && !hasInline) {
+                cell.kind = SheetFormulas::Cell::Kind::Formula;
+                cell.text = formula;
+                pending << XlsxSheet::Pending{row, col, int(out.cells.size()), code};
+                out.cells << cell;
+                any = true;
+                while (cells.size() < col)
+                    cells << QString();
+                cells << QString();
+                continue;
+            }
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int i = value.trimmed().toInt(&ok);
+                if (ok && i >= 0 && i < strings.size())
+                    text = strings.at(i);
+            } else if (type == QLatin1String("inlineStr")) {
+                text = hasInline ? inlineText : value;
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                text = value;
+            } else if (type == QLatin1String("b")) {
+                if (!value.isEmpty()) {
+                    cell.kind = SheetFormulas::Cell::Kind::Boolean;
+                    cell.number = value.trimmed() == QLatin1String("1") ? 1 : 0;
+                    text = cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                }
+            } else if (type == QLatin1String("d")) {
+                const QDateTime dt = QDateTime::fromString(value.trimmed().left(19), Qt::ISODate);
+                const QDate date = QDate::fromString(value.trimmed().left(10), Qt::ISODate);
+                const bool withTime = CellText::kindOfCode(code).time;
+                if (dt.isValid() && withTime)
+                    text = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                else if (date.isValid())
+                    text = date.toString(QStringLiteral("yyyy-MM-dd"));
+            } else if (!value.isEmpty()) {
+                bool ok = false;
+                const double v = value.trimmed().toDouble(&ok);
+                if (ok && std::isfinite(v)) {
+                    text = CellText::shown(v, code, date1904);
+                    cell.number = v;
+                    isNumber = true;
+                }
+            }
+            if (text.isEmpty())
+                continue;
+            if (!isNumber && cell.kind != SheetFormulas::Cell::Kind::Boolean) {
+                cell.kind = SheetFormulas::Cell::Kind::Text;
+                cell.text = text;
+            }
+            out.cells << cell;
+            any = true;
+            while (cells.size() < col)
+                cells << QString();
+            cells << text;
+        }
+        if (!any)
+            continue;
+        out.lastRow = row + 1;
+        if (full)
+            continue;
+        while (out.rows.size() < row && !(maxRows > 0 && out.rows.size() >= maxRows))
+            out.rows << QStringList();
+        if (maxRows > 0 && out.rows.size() >= maxRows) {
+            full = true;
+            continue;
+        }
+        for (XlsxSheet::Pending &p : pending)
+            p.row = int(out.rows.size());
+        out.pending += pending;
+        out.rows << cells;
+        full = maxRows > 0 && out.rows.size() >= maxRows;
+    }
+    if (x.hasError())
+        return failed(x.errorString());
+    return true;
 }
 
 Result readXlsx(const QString &path, int maxRows, int sheetIndex)
@@ -624,6 +939,16 @@ Result readXlsx(const QString &path, int maxRows, int sheetIndex)
         if (rel.first.endsWith(QLatin1String("/officeDocument")))
             workbookPart = rel.second;
     QByteArray xml;
+    if (!zip.find(workbookPart)) {
+        // A zip without a workbook: say what it is.
+        for (const ZipFile::Entry &e : zip.entries())
+            if (e.name == "word/document.xml") {
+                r.error = QStringLiteral("文件是Word文档，不是表格文件");
+                return r;
+            }
+        r.error = QStringLiteral("文件是压缩包，里面没有工作簿，不是表格文件");
+        return r;
+    }
     if (!part(workbookPart, xml))
         return fail(why);
     bool date1904 = false;
@@ -673,8 +998,8 @@ Result readXlsx(const QString &path, int maxRows, int sheetIndex)
         if (x.hasError())
             return fail(QString::fromUtf8(stringsPart) + QStringLiteral("损坏（") + x.errorString() + u'）');
     }
-    // Cell style index -> whether its number format shows a date or a time.
-    QList<DateKind> styleKinds;
+    // Cell style index -> the code of its number format.
+    QStringList styleCodes;
     if (!stylesPart.isEmpty() && zip.find(stylesPart)) {
         if (!part(stylesPart, xml))
             return fail(why);
@@ -698,115 +1023,56 @@ Result readXlsx(const QString &path, int maxRows, int sheetIndex)
         }
         if (x.hasError())
             return fail(QString::fromUtf8(stylesPart) + QStringLiteral("损坏（") + x.errorString() + u'）');
-        for (const int id : formats) {
-            DateKind k;
-            if (codes.contains(id))
-                k = dateKindOfCode(codes.value(id));
-            else if (id >= 0 && isBuiltInDateFormat(size_t(id))) {
-                const bool timeOnly = (id >= 18 && id <= 21) || (id >= 45 && id <= 47);
-                k = DateKind{!timeOnly, (id >= 18 && id <= 22) || (id >= 45 && id <= 47)};
-            }
-            styleKinds << k;
-        }
+        for (const int id : formats)
+            styleCodes << (codes.contains(id) ? codes.value(id) : CellText::builtInCode(id));
     }
 
     if (!part(sheetPart, xml))
         return fail(why);
-    constexpr int kMaxColumns = 16384;
-    QXmlStreamReader x(xml);
-    int nextRow = 0;
-    bool full = false;
-    while (!x.atEnd() && !full) {
-        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("row"))
-            continue;
-        bool numbered = false;
-        const int rowNumber = x.attributes().value(QLatin1String("r")).toInt(&numbered);
-        const int row = numbered && rowNumber >= 1 && rowNumber <= 1048576 ? rowNumber - 1 : nextRow;
-        if (row < nextRow) // rows come in order; a repeated number is damage
-            return fail(QStringLiteral("行号重复"));
-        nextRow = row + 1;
-        QStringList cells;
-        int nextCol = 0;
-        while (!x.atEnd()) {
-            const auto t = x.readNext();
-            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row"))
-                break;
-            if (t != QXmlStreamReader::StartElement || x.name() != QLatin1String("c"))
+    XlsxSheet sheet;
+    if (!readXlsxSheet(xml, strings, styleCodes, date1904, sheetIndex, maxRows, sheet))
+        return fail(QString::fromUtf8(sheetPart) + QStringLiteral("损坏（") + sheet.error + u'）');
+    r.sheet.rows = sheet.rows;
+    r.sheet.totalRows = sheet.lastRow;
+    if (!sheet.pending.isEmpty()) {
+        // Formulas saved without their result: computed over this sheet and,
+        // when they name other sheets, those sheets too.
+        QList<SheetFormulas::Cell> cells = sheet.cells;
+        bool otherSheets = false;
+        for (const XlsxSheet::Pending &p : std::as_const(sheet.pending))
+            otherSheets = otherSheets || cells.at(p.cell).text.contains(u'!');
+        for (int s = 0; otherSheets && s < r.sheet.sheetNames.size(); ++s) {
+            if (s == sheetIndex)
                 continue;
-            const QXmlStreamAttributes a = x.attributes();
-            int cellRow = row, col = nextCol;
-            if (const QStringView ref = a.value(QLatin1String("r")); !ref.isEmpty() && !cellReference(ref, cellRow, col))
-                return fail(QStringLiteral("单元格引用损坏"));
-            if (col < nextCol || col >= kMaxColumns)
-                return fail(QStringLiteral("单元格顺序错误"));
-            nextCol = col + 1;
-            const QStringView type = a.value(QLatin1String("t"));
-            const int style = a.value(QLatin1String("s")).toInt();
-            QString value, inlineText;
-            bool hasInline = false;
-            int depth = 1;
-            while (depth > 0 && !x.atEnd()) {
-                const auto ct = x.readNext();
-                if (ct == QXmlStreamReader::StartElement) {
-                    if (x.name() == QLatin1String("v"))
-                        value = x.readElementText(QXmlStreamReader::IncludeChildElements);
-                    else if (x.name() == QLatin1String("is")) {
-                        inlineText = xlsxStringItem(x);
-                        hasInline = true;
-                    } else
-                        ++depth;
-                } else if (ct == QXmlStreamReader::EndElement) {
-                    --depth;
-                }
-            }
-            QString text;
-            if (type == QLatin1String("s")) {
-                bool ok = false;
-                const int i = value.trimmed().toInt(&ok);
-                if (ok && i >= 0 && i < strings.size())
-                    text = strings.at(i);
-            } else if (type == QLatin1String("inlineStr")) {
-                text = hasInline ? inlineText : value;
-            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-                text = value;
-            } else if (type == QLatin1String("b")) {
-                if (!value.isEmpty())
-                    text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (type == QLatin1String("d")) {
-                const QDateTime dt = QDateTime::fromString(value.trimmed().left(19), Qt::ISODate);
-                const QDate date = QDate::fromString(value.trimmed().left(10), Qt::ISODate);
-                if (dt.isValid() && dt.time() != QTime(0, 0))
-                    text = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                else if (date.isValid())
-                    text = date.toString(QStringLiteral("yyyy-MM-dd"));
-            } else if (!value.isEmpty()) {
-                bool ok = false;
-                const double v = value.trimmed().toDouble(&ok);
-                if (ok) {
-                    const DateKind k = style >= 0 && style < styleKinds.size() ? styleKinds.at(style) : DateKind{};
-                    if (k.date)
-                        text = excelDateText(v, date1904, k.time || std::fmod(v, 1.0) != 0.0);
-                    if (text.isEmpty())
-                        text = numberText(v);
-                }
-            }
-            if (text.isEmpty())
-                continue;
-            while (cells.size() < col)
-                cells << QString();
-            cells << text;
+            const QByteArray other = rels.value(sheetRels.at(s)).second;
+            QByteArray otherXml;
+            XlsxSheet o;
+            if (!other.isEmpty() && part(other, otherXml) && readXlsxSheet(otherXml, strings, styleCodes, date1904, s, 0, o))
+                cells += o.cells;
         }
-        if (cells.isEmpty())
-            continue;
-        while (r.sheet.rows.size() < row && !(maxRows > 0 && r.sheet.rows.size() >= maxRows))
-            r.sheet.rows << QStringList();
-        if (maxRows > 0 && r.sheet.rows.size() >= maxRows)
-            break;
-        r.sheet.rows << cells;
-        full = maxRows > 0 && r.sheet.rows.size() >= maxRows;
+        const QList<SheetFormulas::Value> values =
+            SheetFormulas::compute(r.sheet.sheetNames, cells, SheetFormulas::Syntax::ExcelA1);
+        int f = 0, missing = 0;
+        QHash<int, int> valueOfCell; // index in cells -> index in values
+        for (int i = 0; i < cells.size(); ++i)
+            if (cells.at(i).kind == SheetFormulas::Cell::Kind::Formula)
+                valueOfCell.insert(i, f++);
+        for (const XlsxSheet::Pending &p : std::as_const(sheet.pending)) {
+            const SheetFormulas::Value v = values.value(valueOfCell.value(p.cell, -1));
+            const QString text = formulaText(v, p.code, date1904);
+            if (v.kind == SheetFormulas::Value::Kind::None)
+                ++missing;
+            QStringList &row = r.sheet.rows[p.row];
+            while (row.size() <= p.col)
+                row << QString();
+            row[p.col] = text;
+        }
+        if (missing > 0)
+            r.warnings << QStringLiteral("有%1个公式单元格没有保存计算结果且无法计算，导入为空").arg(missing);
+        for (QStringList &row : r.sheet.rows)
+            while (!row.isEmpty() && row.last().isEmpty())
+                row.removeLast();
     }
-    if (x.hasError() && !full)
-        return fail(QString::fromUtf8(sheetPart) + QStringLiteral("损坏（") + x.errorString() + u'）');
     r.ok = true;
     return r;
 }
@@ -844,10 +1110,90 @@ QString odfParagraph(QXmlStreamReader &x)
     return text;
 }
 
-QString odfCellText(QXmlStreamReader &x)
+// How a cell style of an OpenDocument file shows numbers.
+struct OdsFormat {
+    QString code;      // a number format code for CellText::shown
+    int padWhole = 0;  // General with this many integer digits at least
+    bool dateOnly = false, timeKnown = false;
+};
+
+// The data styles (number, percentage, currency, date, time) and the cell
+// styles naming them, from the automatic and common styles of the file.
+void readOdsStyles(const QByteArray &xml, QHash<QString, OdsFormat> &dataStyles, QHash<QString, QString> &cellStyles)
 {
+    QXmlStreamReader x(xml);
+    QString current;
+    OdsFormat f;
+    bool percent = false, hasDate = false, hasTime = false;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        const QStringView name = x.name();
+        const bool styleElement = name == QLatin1String("number-style") || name == QLatin1String("percentage-style")
+                                  || name == QLatin1String("currency-style") || name == QLatin1String("date-style")
+                                  || name == QLatin1String("time-style") || name == QLatin1String("text-style");
+        if (t == QXmlStreamReader::StartElement && styleElement) {
+            current = x.attributes().value(QLatin1String("style:name")).toString();
+            f = OdsFormat{};
+            percent = name == QLatin1String("percentage-style");
+            hasDate = name == QLatin1String("date-style");
+            hasTime = name == QLatin1String("time-style");
+            if (name == QLatin1String("text-style"))
+                f.code = QStringLiteral("@");
+        } else if (t == QXmlStreamReader::EndElement && styleElement && !current.isEmpty()) {
+            if (hasDate || hasTime) {
+                f.timeKnown = true;
+                f.dateOnly = hasDate && !hasTime;
+                f.code = hasDate ? (hasTime ? QStringLiteral("yyyy-mm-dd hh:mm:ss") : QStringLiteral("yyyy-mm-dd"))
+                                 : QStringLiteral("hh:mm:ss");
+            } else if (percent && !f.code.isEmpty()) {
+                f.code += u'%';
+            }
+            // A style map (negative numbers in red...) keeps the first style's digits.
+            if (!dataStyles.contains(current))
+                dataStyles.insert(current, f);
+            current.clear();
+        } else if (t == QXmlStreamReader::StartElement && !current.isEmpty()) {
+            const QXmlStreamAttributes a = x.attributes();
+            if (name == QLatin1String("number")) {
+                const int whole = qBound(0, a.value(QLatin1String("number:min-integer-digits")).toInt(), 64);
+                if (!a.hasAttribute(QLatin1String("number:decimal-places"))) {
+                    f.padWhole = whole; // General digits
+                } else {
+                    const int places = qBound(0, a.value(QLatin1String("number:decimal-places")).toInt(), 30);
+                    const int minPlaces = a.hasAttribute(QLatin1String("number:min-decimal-places"))
+                                              ? qBound(0, a.value(QLatin1String("number:min-decimal-places")).toInt(), places)
+                                              : places;
+                    f.code = (whole > 0 ? QString(whole, u'0') : QStringLiteral("#"))
+                             + (places > 0 ? u'.' + QString(minPlaces, u'0') + QString(places - minPlaces, u'#') : QString());
+                }
+            } else if (name == QLatin1String("year") || name == QLatin1String("month") || name == QLatin1String("day")) {
+                hasDate = true;
+            } else if (name == QLatin1String("hours") || name == QLatin1String("minutes") || name == QLatin1String("seconds")) {
+                hasTime = true;
+            }
+        } else if (t == QXmlStreamReader::StartElement && name == QLatin1String("style")
+                   && x.attributes().value(QLatin1String("style:family")) == QLatin1String("table-cell")) {
+            const QXmlStreamAttributes a = x.attributes();
+            const QString data = a.value(QLatin1String("style:data-style-name")).toString();
+            if (!data.isEmpty())
+                cellStyles.insert(a.value(QLatin1String("style:name")).toString(), data);
+        }
+    }
+}
+
+struct OdsCell {
+    QString text;
+    bool pendingFormula = false; // a formula saved without its result
+    SheetFormulas::Cell cell;    // the value, for the formula engine
+    bool hasValue = false;
+};
+
+OdsCell odfCell(QXmlStreamReader &x, const OdsFormat &format)
+{
+    OdsCell out;
     const QXmlStreamAttributes a = x.attributes();
-    const QStringView type = a.value(QLatin1String("office:value-type"));
+    const QString type = a.value(QLatin1String("office:value-type")).toString();
+    const QString formula = a.value(QLatin1String("table:formula")).toString();
     QString paragraphs;
     bool first = true;
     // Read the cell's children whatever its type (the shown text as a fall-back).
@@ -863,34 +1209,80 @@ QString odfCellText(QXmlStreamReader &x)
             first = false;
         }
     }
+    auto number = [&out](double v, const QString &text) {
+        out.cell.kind = SheetFormulas::Cell::Kind::Number;
+        out.cell.number = v;
+        out.hasValue = true;
+        out.text = text;
+    };
     if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
         bool ok = false;
         const double v = a.value(QLatin1String("office:value")).toDouble(&ok);
-        if (ok)
-            return numberText(v);
+        if (ok && std::isfinite(v)) {
+            QString text = CellText::shown(v, format.code);
+            if (format.code.isEmpty() && format.padWhole > 1) {
+                const qsizetype sign = text.startsWith(u'-') ? 1 : 0;
+                qsizetype whole = text.indexOf(u'.');
+                if (whole < 0)
+                    whole = text.size();
+                if (whole - sign < format.padWhole)
+                    text.insert(sign, QString(format.padWhole - (whole - sign), u'0'));
+            }
+            number(v, text);
+            return out;
+        }
     } else if (type == QLatin1String("date")) {
         const QString v = a.value(QLatin1String("office:date-value")).toString();
         const QDateTime dt = QDateTime::fromString(v.left(19), Qt::ISODate);
         const QDate date = QDate::fromString(v.left(10), Qt::ISODate);
         if (date.isValid()) {
-            if (v.size() > 10 && dt.isValid() && dt.time() != QTime(0, 0))
-                return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            return date.toString(QStringLiteral("yyyy-MM-dd"));
+            // The time shows when the style shows one; without a style, when the shown text has one.
+            const bool withTime = format.timeKnown ? !format.dateOnly
+                                                   : (paragraphs.isEmpty() ? dt.isValid() && dt.time() != QTime(0, 0)
+                                                                           : paragraphs.contains(u':'));
+            const QString text = withTime && dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                                          : date.toString(QStringLiteral("yyyy-MM-dd"));
+            number(double(QDate(1899, 12, 30).daysTo(date)) + (dt.isValid() ? dt.time().msecsSinceStartOfDay() / 86400000.0 : 0),
+                   text);
+            return out;
         }
     } else if (type == QLatin1String("time")) {
         // PT12H30M00S
         static const QRegularExpression re(QStringLiteral("^PT(\\d+)H(\\d+)M(\\d+)"));
         const auto m = re.match(a.value(QLatin1String("office:time-value")));
-        if (m.hasMatch())
-            return QStringLiteral("%1:%2:%3")
-                .arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'))
-                .arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0'))
-                .arg(m.captured(3).toInt(), 2, 10, QLatin1Char('0'));
+        if (m.hasMatch()) {
+            const int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), sec = m.captured(3).toInt();
+            number((h * 3600 + mi * 60 + sec) / 86400.0, QStringLiteral("%1:%2:%3")
+                                                             .arg(h, 2, 10, QLatin1Char('0'))
+                                                             .arg(mi, 2, 10, QLatin1Char('0'))
+                                                             .arg(sec, 2, 10, QLatin1Char('0')));
+            return out;
+        }
     } else if (type == QLatin1String("boolean")) {
-        return a.value(QLatin1String("office:boolean-value")) == QLatin1String("true") ? QStringLiteral("TRUE")
-                                                                                       : QStringLiteral("FALSE");
+        const bool b = a.value(QLatin1String("office:boolean-value")) == QLatin1String("true");
+        out.cell.kind = SheetFormulas::Cell::Kind::Boolean;
+        out.cell.number = b ? 1 : 0;
+        out.hasValue = true;
+        out.text = b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return out;
+    } else if (type == QLatin1String("string") && a.hasAttribute(QLatin1String("office:string-value"))) {
+        paragraphs = a.value(QLatin1String("office:string-value")).toString().isEmpty()
+                         ? paragraphs
+                         : a.value(QLatin1String("office:string-value")).toString();
     }
-    return paragraphs;
+    if (!formula.isEmpty() && paragraphs.isEmpty() && (type.isEmpty() || type != QLatin1String("string"))) {
+        out.pendingFormula = true;
+        out.cell.kind = SheetFormulas::Cell::Kind::Formula;
+        out.cell.text = formula;
+        return out;
+    }
+    out.text = paragraphs;
+    if (!paragraphs.isEmpty()) {
+        out.cell.kind = SheetFormulas::Cell::Kind::Text;
+        out.cell.text = paragraphs;
+        out.hasValue = true;
+    }
+    return out;
 }
 
 Result readOds(const QString &path, int maxRows, int sheetIndex)
@@ -903,12 +1295,28 @@ Result readOds(const QString &path, int maxRows, int sheetIndex)
         r.error = QStringLiteral("文件已损坏或不是表格文件（") + why + u'）';
         return r;
     }
+    QHash<QString, OdsFormat> dataStyles;
+    QHash<QString, QString> cellStyles;
+    if (QByteArray styles; zipEntry(path, "styles.xml", styles, why))
+        readOdsStyles(styles, dataStyles, cellStyles);
+    readOdsStyles(content, dataStyles, cellStyles);
+    auto formatOf = [&](const QString &cellStyle) { return dataStyles.value(cellStyles.value(cellStyle)); };
+
     constexpr int kMaxColumns = 16384;
     constexpr int kMaxRows = 1048576;
     QXmlStreamReader x(content);
     bool inTable = false;
     bool read = false;
+    bool full = false;
     int pendingEmptyRows = 0;
+    int rowIndex = 0;
+    QStringList columnStyles; // default cell style of each column
+    QList<SheetFormulas::Cell> cells;
+    struct Pending {
+        int row, col, cell;
+        OdsFormat format;
+    };
+    QList<Pending> pending;
     while (!x.atEnd()) {
         const auto t = x.readNext();
         if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("table") && inTable) {
@@ -929,12 +1337,24 @@ Result readOds(const QString &path, int maxRows, int sheetIndex)
             }
             continue;
         }
+        if (inTable && x.name() == QLatin1String("table-column")) {
+            const QXmlStreamAttributes a = x.attributes();
+            const int repeat = qBound(1, a.value(QLatin1String("table:number-columns-repeated")).toInt(), kMaxColumns);
+            const QString style = a.value(QLatin1String("table:default-cell-style-name")).toString();
+            for (int i = 0; i < repeat && columnStyles.size() < kMaxColumns; ++i)
+                columnStyles << style;
+            continue;
+        }
         if (!inTable || x.name() != QLatin1String("table-row"))
             continue;
         const int rowRepeat =
             qBound(1, x.attributes().value(QLatin1String("table:number-rows-repeated")).toInt(), kMaxRows);
-        QStringList cells;
+        const int row = rowIndex;
+        rowIndex = qMin(rowIndex + rowRepeat, kMaxRows);
+        QStringList rowCells;
+        QList<Pending> rowPending;
         int pendingEmpty = 0;
+        int col = 0;
         while (!x.atEnd()) {
             const auto c = x.readNext();
             if (c == QXmlStreamReader::EndElement && x.name() == QLatin1String("table-row"))
@@ -943,30 +1363,57 @@ Result readOds(const QString &path, int maxRows, int sheetIndex)
                 continue;
             if (x.name() != QLatin1String("table-cell") && x.name() != QLatin1String("covered-table-cell"))
                 continue;
-            const int repeat = qBound(
-                1, x.attributes().value(QLatin1String("table:number-columns-repeated")).toInt(), kMaxColumns);
-            const QString text = odfCellText(x);
-            if (text.isEmpty()) {
+            const QXmlStreamAttributes a = x.attributes();
+            const int repeat = qBound(1, a.value(QLatin1String("table:number-columns-repeated")).toInt(), kMaxColumns);
+            QString style = a.value(QLatin1String("table:style-name")).toString();
+            if (style.isEmpty())
+                style = columnStyles.value(col);
+            const OdsFormat format = formatOf(style);
+            OdsCell cell = odfCell(x, format);
+            const int firstCol = col;
+            col = qMin(col + repeat, kMaxColumns);
+            if (full) {
+                if (!cell.text.isEmpty() || cell.pendingFormula)
+                    rowCells << QStringLiteral("x");
+                continue;
+            }
+            if (cell.hasValue || cell.pendingFormula) {
+                for (int i = 0; i < repeat && i < 64; ++i) {
+                    SheetFormulas::Cell v = cell.cell;
+                    v.sheet = sheetIndex;
+                    v.row = row;
+                    v.col = firstCol + i;
+                    if (cell.pendingFormula)
+                        rowPending << Pending{0, firstCol + i, int(cells.size()), format};
+                    cells << v;
+                }
+            }
+            if (cell.text.isEmpty() && !cell.pendingFormula) {
                 pendingEmpty = qMin(pendingEmpty + repeat, kMaxColumns);
                 continue;
             }
-            for (int i = 0; i < pendingEmpty && cells.size() < kMaxColumns; ++i)
-                cells << QString();
+            for (int i = 0; i < pendingEmpty && rowCells.size() < kMaxColumns; ++i)
+                rowCells << QString();
             pendingEmpty = 0;
-            for (int i = 0; i < repeat && cells.size() < kMaxColumns; ++i)
-                cells << text;
+            for (int i = 0; i < repeat && rowCells.size() < kMaxColumns; ++i)
+                rowCells << cell.text;
         }
-        if (cells.isEmpty()) {
+        if (rowCells.isEmpty()) {
             pendingEmptyRows = qMin(pendingEmptyRows + rowRepeat, kMaxRows);
             continue;
         }
+        r.sheet.totalRows = qMin(row + rowRepeat, kMaxRows);
+        if (full)
+            continue;
         for (int i = 0; i < pendingEmptyRows && (maxRows <= 0 || r.sheet.rows.size() < maxRows); ++i)
             r.sheet.rows << QStringList();
         pendingEmptyRows = 0;
-        for (int i = 0; i < rowRepeat && (maxRows <= 0 || r.sheet.rows.size() < maxRows); ++i)
-            r.sheet.rows << cells;
-        if (maxRows > 0 && r.sheet.rows.size() >= maxRows)
-            break;
+        for (int i = 0; i < rowRepeat && (maxRows <= 0 || r.sheet.rows.size() < maxRows); ++i) {
+            for (const Pending &p : std::as_const(rowPending))
+                pending << Pending{int(r.sheet.rows.size()), p.col, p.cell, p.format};
+            r.sheet.rows << rowCells;
+        }
+        full = maxRows > 0 && r.sheet.rows.size() >= maxRows;
     }
     if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
         r.sheet.rows.clear();
@@ -976,6 +1423,27 @@ Result readOds(const QString &path, int maxRows, int sheetIndex)
     if (!read) {
         r.error = QStringLiteral("文件里没有这个工作表");
         return r;
+    }
+    if (!pending.isEmpty()) {
+        // Formulas saved without their result (files written by scripts).
+        const QList<SheetFormulas::Value> values =
+            SheetFormulas::compute(r.sheet.sheetNames, cells, SheetFormulas::Syntax::OpenFormula);
+        QHash<int, int> valueOfCell;
+        for (int i = 0, f = 0; i < cells.size(); ++i)
+            if (cells.at(i).kind == SheetFormulas::Cell::Kind::Formula)
+                valueOfCell.insert(i, f++);
+        int missing = 0;
+        for (const Pending &p : std::as_const(pending)) {
+            const SheetFormulas::Value v = values.value(valueOfCell.value(p.cell, -1));
+            if (v.kind == SheetFormulas::Value::Kind::None)
+                ++missing;
+            r.sheet.rows[p.row][p.col] = formulaText(v, p.format.code, false);
+        }
+        if (missing > 0)
+            r.warnings << QStringLiteral("有%1个公式单元格没有保存计算结果且无法计算，导入为空").arg(missing);
+        for (QStringList &row : r.sheet.rows)
+            while (!row.isEmpty() && row.last().isEmpty())
+                row.removeLast();
     }
     r.ok = true;
     return r;
@@ -987,15 +1455,7 @@ Result readOds(const QString &path, int maxRows, int sheetIndex)
 
 QString numberText(double value)
 {
-    if (!std::isfinite(value))
-        return QString();
-    QString s = QString::number(value, 'g', 15);
-    if (s.contains(u'e') || s.contains(u'E')) {
-        const double rounded = s.toDouble();
-        if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e21)
-            s = QString::number(rounded, 'f', 0);
-    }
-    return s;
+    return CellText::general(value);
 }
 
 QList<QStringList> parseCsv(const QByteArray &bytes, int maxRows)
@@ -1099,7 +1559,8 @@ QByteArray packResult(const Result &r)
 {
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
-    s << r.ok << r.error << int(r.sheet.format) << r.sheet.sheetName << r.sheet.sheetNames << r.sheet.rows;
+    s << r.ok << r.error << int(r.sheet.format) << r.sheet.sheetName << r.sheet.sheetNames << r.sheet.rows
+      << r.sheet.totalRows << r.warnings;
     return out;
 }
 
@@ -1107,13 +1568,15 @@ bool unpackResult(const QByteArray &bytes, Result &r)
 {
     QDataStream s(bytes);
     int format = 0;
-    s >> r.ok >> r.error >> format >> r.sheet.sheetName >> r.sheet.sheetNames >> r.sheet.rows;
+    s >> r.ok >> r.error >> format >> r.sheet.sheetName >> r.sheet.sheetNames >> r.sheet.rows >> r.sheet.totalRows
+        >> r.warnings;
     r.sheet.format = Format(format);
     return s.status() == QDataStream::Ok && s.atEnd();
 }
 
-// FreeXL and liborcus are not hardened against damaged files (reads past
-// their buffers were found on cut-off records and lying zip directories).
+// FreeXL, liborcus and the formula engine are not hardened against damaged
+// files (reads past their buffers were found on cut-off records and lying
+// zip directories; the engine aborts on some formulas).
 // On Unix they run in a forked child that sends the rows back through a
 // pipe: whatever a file does to them, the program gets rows or a message.
 template <typename Reader> Result readInChild(Reader &&reader)
@@ -1192,6 +1655,34 @@ template <typename Reader> Result readInChild(Reader &&reader)
 #endif
 }
 
+// What a file that reads as text but is no table is, for the message; empty
+// for a CSV file.
+QString notASheet(const QByteArray &bytes)
+{
+    const QByteArray start = bytes.left(4096);
+    if (start.startsWith("%PDF"))
+        return QStringLiteral("文件是PDF文档，不是表格文件");
+    if (start.startsWith("\x89PNG") || start.startsWith("\xFF\xD8\xFF") || start.startsWith("GIF8")
+        || start.startsWith("BM"))
+        return QStringLiteral("文件是图片，不是表格文件");
+    if (start.startsWith("Rar!") || start.startsWith("7z\xBC\xAF") || start.startsWith("\x1F\x8B"))
+        return QStringLiteral("文件是压缩包，不是表格文件，请先解压");
+    QByteArray head = start;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    head = head.trimmed().toLower();
+    if (head.startsWith('<')) {
+        // A web page saved with a spreadsheet's name (a table exported by a web site).
+        if (head.contains("<html") || head.contains("<table") || head.startsWith("<!doctype"))
+            return QStringLiteral("文件是网页（HTML表格），不是真正的Excel文件，请用表格程序打开后另存为.xlsx或.xls再导入");
+        if (head.startsWith("<?xml"))
+            return QStringLiteral("文件是XML文档，不是表格文件");
+    }
+    if (bytes.contains('\0') && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("文件是二进制文件，不是表格文件");
+    return QString();
+}
+
 Result readHere(const QString &path, int maxRows, int sheetIndex, bool isolate)
 {
     Result r;
@@ -1200,14 +1691,28 @@ Result readHere(const QString &path, int maxRows, int sheetIndex, bool isolate)
         r.error = QStringLiteral("不支持Excel工作区文件(.xlw)，请打开后另存为.xlsx或.xls再导入");
         return r;
     }
-    if (!info.isFile()) {
+    if (!info.exists()) {
         r.error = QStringLiteral("找不到文件") + path;
         return r;
     }
+    if (info.isDir()) {
+        r.error = QStringLiteral("所选的是文件夹，不是表格文件：") + path;
+        return r;
+    }
+    if (!info.isFile()) {
+        r.error = QStringLiteral("所选的不是普通文件（管道或设备），不能作为表格读取：") + path;
+        return r;
+    }
     switch (const Format f = detect(path)) {
+    // The formula engine computes what a workbook saved without results
+    // holds: hostile formulas too, so these run in the child as well.
     case Format::Ods:
+        if (isolate)
+            return readInChild([&] { return readOds(path, maxRows, sheetIndex); });
         return readOds(path, maxRows, sheetIndex);
     case Format::Xlsx:
+        if (isolate)
+            return readInChild([&] { return readXlsx(path, maxRows, sheetIndex); });
         return readXlsx(path, maxRows, sheetIndex);
     case Format::XmlSpreadsheet:
         if (isolate)
@@ -1224,14 +1729,18 @@ Result readHere(const QString &path, int maxRows, int sheetIndex, bool isolate)
             return r;
         }
         const QByteArray bytes = file.readAll();
-        if (bytes.contains('\0') && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
-            r.error = QStringLiteral("文件不是表格文件");
+        if (const QString what = notASheet(bytes); !what.isEmpty()) {
+            r.error = what;
             return r;
         }
         r.sheet.format = Format::Csv;
         r.sheet.sheetName = QFileInfo(path).completeBaseName();
         r.sheet.sheetNames << r.sheet.sheetName;
-        r.sheet.rows = parseCsv(bytes, maxRows);
+        // All rows are parsed to count them; as many as asked are kept.
+        r.sheet.rows = parseCsv(bytes);
+        r.sheet.totalRows = int(r.sheet.rows.size());
+        if (maxRows > 0 && r.sheet.rows.size() > maxRows)
+            r.sheet.rows.resize(maxRows);
         r.ok = true;
         return r;
     }

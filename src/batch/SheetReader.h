@@ -13,10 +13,12 @@
 // A workspace (.xlw) is refused by name. A damaged file gives a message,
 // never a crash.
 //
-// Cell texts: whole numbers without ".0" or exponent; other numbers with 15
-// significant digits; text kept as typed (leading zeros of postcodes and
-// phones); dates as yyyy-MM-dd, with " hh:mm:ss" when they carry a time;
-// formulas as their stored result; booleans as TRUE/FALSE.
+// Cell texts are what a spreadsheet program shows (batch/CellText.h):
+// numbers through their number format (padded postcodes, fixed places,
+// General with 15 significant digits), text kept as typed, dates as
+// yyyy-MM-dd with " hh:mm:ss" only when the format shows a time; formulas as
+// their stored result, computed when the file holds none; error values as
+// their text (#N/A); booleans as TRUE/FALSE.
 
 #include <QList>
 #include <QString>
@@ -33,13 +35,17 @@ struct Sheet {
     // Rows top to bottom, trailing empty rows dropped; each row as wide as its
     // last non-empty cell.
     QList<QStringList> rows;
-    int usedRows() const { return int(rows.size()); }
+    // The sheet's last row with a value (1-based), also when reading
+    // stopped at maxRows; 0 when only rows tells.
+    int totalRows = 0;
+    int usedRows() const { return qMax(totalRows, int(rows.size())); }
 };
 
 struct Result {
     bool ok = false;
     QString error; // why the file could not be read, for "EXCEL导入错误," + error
     Sheet sheet;
+    QStringList warnings; // what the clerk should know of a file that was read
 };
 
 // What the content says the file is (Unknown for an empty or unreadable file).
@@ -48,7 +54,7 @@ Format detect(const QString &path);
 // Reads one worksheet (the first by default; a CSV file has one). maxRows > 0
 // stops after that many rows (the caller's cap plus one, to tell that the
 // file had more).
-// The library readers (.xlsx, XML 2003, .xls) run in a child process where
+// The readers of workbooks (all but CSV) run in a child process where
 // the platform has one, so that a file that makes them crash or hang gives
 // a message.
 Result read(const QString &path, int maxRows = 0, int sheetIndex = 0);
@@ -58,7 +64,7 @@ Result readInProcess(const QString &path, int maxRows = 0, int sheetIndex = 0);
 // The CSV parser on bytes (tests and the reader).
 QList<QStringList> parseCsv(const QByteArray &bytes, int maxRows = 0);
 
-// A number as a cell shows it (the rules above).
+// A number as a General cell shows it.
 QString numberText(double value);
 
 } // namespace SheetReader

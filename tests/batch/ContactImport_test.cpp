@@ -101,6 +101,14 @@ TEST_F(ImportTest, SevenThousandRowsStopAtTheCapAndInvalidRowsAreLogged)
     EXPECT_EQ(log.readString("LOG", "N5"), "无效行，联系人、电话、全称均为空！");
     EXPECT_EQ(log.readString("INFO", "Total"), "本次任务数据共有：7000行");
     EXPECT_TRUE(r.summary.startsWith("导入结束，共有 5998 条导入成功！"));
+
+    // The window reads one row past the cap and passes the sheet's used rows.
+    db.exec("delete from CKPersonalInfoTable");
+    Options capped = options(rows);
+    capped.usedRows = 7001;
+    const Report again = ContactImport::run(db, rows.mid(0, 6001), capped);
+    EXPECT_TRUE(again.cappedAtMaxRow);
+    EXPECT_EQ(IniFile(run.path("ImportLog.txt")).readString("INFO", "Total"), "本次任务数据共有：7000行");
 }
 
 TEST_F(ImportTest, DuplicatesAreSkippedOrAskedAndTheCriteriaAreBound)

@@ -138,7 +138,8 @@ void TfrmImportMatchCDHP::openFile(const QString &path)
                 if (ContactImport::columnOfEntry(c->itemText(i)) == it.value())
                     c->setCurrentIndex(i);
     btStart->setEnabled(true);
-    lblStatus->setText(QStringLiteral("请检查匹配数据列,全称和联系人为必选项！"));
+    lblStatus->setText(QStringLiteral("请检查匹配数据列,全称和联系人为必选项！")
+                       + (r.warnings.isEmpty() ? QString() : QStringLiteral("；") + r.warnings.join(QStringLiteral("；"))));
 }
 
 void TfrmImportMatchCDHP::btStartClick()

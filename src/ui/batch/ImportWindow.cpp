@@ -266,6 +266,7 @@ void TfrmImport::openFile(const QString &path)
         return;
     }
     m_sheet = r.sheet;
+    m_warnings = r.warnings;
     cboWorkSheets->clear();
     cboWorkSheets->addItems(m_sheet.sheetNames);
     cboWorkSheets->setCurrentIndex(int(m_sheet.sheetNames.indexOf(m_sheet.sheetName)));
@@ -284,6 +285,7 @@ void TfrmImport::sheetChosen(int index)
         return;
     }
     m_sheet = r.sheet;
+    m_warnings = r.warnings;
     readHeader();
 }
 
@@ -317,7 +319,8 @@ void TfrmImport::readHeader()
                     c->setCurrentIndex(i);
         }
     btStart->setEnabled(true);
-    lblResult->setText(QStringLiteral("数据行：") + QString::number(std::max(0, m_sheet.usedRows() - 1)));
+    lblResult->setText(QStringLiteral("数据行：") + QString::number(std::max(0, m_sheet.usedRows() - 1))
+                       + (m_warnings.isEmpty() ? QString() : QStringLiteral("；") + m_warnings.join(QStringLiteral("；"))));
 }
 
 QHash<QString, int> TfrmImport::columnsFromBoxes() const
@@ -382,6 +385,7 @@ void TfrmImport::btStartClick()
     o.byPhone = ckPhone->isChecked();
     o.askOnDuplicate = ckAlert->isChecked();
     o.filePath = m_file;
+    o.usedRows = m_sheet.usedRows();
     o.logPath = logPath();
     lblResult->setText(QStringLiteral("正在验证数据文件有效性！"));
     m_stopRequested = false;

@@ -51,6 +51,7 @@ private:
     ContactImport::Scene m_scene;
     QString m_file;
     SheetReader::Sheet m_sheet;
+    QStringList m_warnings; // what reading the file found (formulas it could not compute)
     ContactImport::Report m_report;
     bool m_stopRequested = false;
     bool m_running = false;
