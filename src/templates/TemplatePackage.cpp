@@ -19,6 +19,10 @@
 
 #include <sqlite3.h>
 
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -71,6 +75,8 @@ const QList<QPair<QString, QString>> kAddedLayoutColumns = {
     {QStringLiteral("CtlFontColor"), QStringLiteral("TEXT COLLATE NOCASE")}};
 
 constexpr int kMaxLayoutsPerTemplate = 500;
+// What the designer lets an item's position and print box be (0.1 mm).
+constexpr int kMaxItemPosition = 3000;
 constexpr int kMaxSettingsPerTemplate = 500;
 constexpr int kMaxTemplates = 1000;
 
@@ -252,6 +258,33 @@ const QStringList &catalogueColumns()
     return cols;
 }
 
+// The values a layout column gets when a package leaves it empty (the same
+// on export and on import).
+static void fillLayoutDefaults(QVector<QVariant> &row)
+{
+    auto at = [&row](const char *column) -> QVariant & {
+        return row[layoutColumns().indexOf(QLatin1String(column))];
+    };
+    auto empty = [](const QVariant &v) { return v.isNull() || textOf(v).trimmed().isEmpty(); };
+    for (const char *c : {"UnderLine", "Italic", "Bold", "ShowOrd"})
+        if (at(c).isNull())
+            at(c) = 0;
+    if (at("BreakNum").isNull())
+        at("BreakNum") = QString();
+    if (at("BreakFontSize").isNull())
+        at("BreakFontSize") = 7;
+    if (empty(at("CtlLH")) || textOf(at("CtlLH")).trimmed() == QLatin1String("0"))
+        at("CtlLH") = 50;
+    const struct { const char *column; int value; } numbers[] = {
+        {"SrcX", 10}, {"SrcY", 10}, {"SrcW", 50}, {"SrcH", 20}, {"NeedPrint", 1}, {"NeedShow", 1},
+        {"CtlH", 0}, {"CtlW", 0}}; // a print box of 0 is unset
+    for (const auto &n : numbers)
+        if (empty(at(n.column)))
+            at(n.column) = n.value;
+    if (empty(at("CtlType")))
+        at("CtlType") = QStringLiteral("Text");
+}
+
 // ---- Pictures ------------------------------------------------------------------------
 
 bool checkPicture(const QByteArray &bytes, QString &why)
@@ -264,31 +297,86 @@ bool checkPicture(const QByteArray &bytes, QString &why)
         why = QStringLiteral("底图不是JPEG图片");
         return false;
     }
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setDecideFormatFromContent(false);
+    // Decoded to the last line with libjpeg, whose warnings (data cut off in
+    // the scan, corrupt entropy data, bad markers) are failures here: Qt's
+    // reader fills a cut-off picture with grey and calls it read.
+    struct Failure {
+        jpeg_error_mgr mgr;
+        std::jmp_buf jump;
+        char text[JMSG_LENGTH_MAX];
+    } failure{};
+    jpeg_decompress_struct cinfo{};
+    cinfo.err = jpeg_std_error(&failure.mgr);
+    failure.mgr.error_exit = [](j_common_ptr c) {
+        auto *f = reinterpret_cast<Failure *>(c->err);
+        (*c->err->format_message)(c, f->text);
+        std::longjmp(f->jump, 1);
+    };
+    failure.mgr.emit_message = [](j_common_ptr c, int level) {
+        if (level < 0) { // a warning: the data are damaged
+            auto *f = reinterpret_cast<Failure *>(c->err);
+            (*c->err->format_message)(c, f->text);
+            std::longjmp(f->jump, 1);
+        }
+    };
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        why = QStringLiteral("底图数据不完整或已损坏（") + QString::fromLatin1(failure.text) + QStringLiteral("）");
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
     // The header says how large the picture is; a picture that claims more
     // than any bill form needs is refused before anything is decoded.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0) {
-        why = QStringLiteral("底图无法读取");
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > JDIMENSION(kMaxPictureSide)
+        || cinfo.image_height > JDIMENSION(kMaxPictureSide)) {
+        why = QStringLiteral("底图尺寸%1×%2超过%3×%3").arg(cinfo.image_width).arg(cinfo.image_height).arg(kMaxPictureSide);
+        jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
-        why = QStringLiteral("底图尺寸%1×%2超过%3×%3").arg(size.width()).arg(size.height()).arg(kMaxPictureSide);
-        return false;
-    }
-    const int previousLimit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(160); // MB: 6000 x 6000 x 4 bytes
-    const QImage image = reader.read();
-    QImageReader::setAllocationLimit(previousLimit);
-    if (image.isNull()) {
-        why = QStringLiteral("底图无法读取：") + reader.errorString();
-        return false;
-    }
+    jpeg_start_decompress(&cinfo);
+    // The line buffer belongs to the decoder's pool, freed with it on every path.
+    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 cinfo.output_width * JDIMENSION(cinfo.output_components), 1);
+    while (cinfo.output_scanline < cinfo.output_height)
+        jpeg_read_scanlines(&cinfo, line, 1);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
     return true;
+}
+
+// The engine's failure in the clerk's words, the engine's own text after it.
+QString engineError(sqlite3 *db)
+{
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+    QString cause;
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_CORRUPT:
+        cause = QStringLiteral("票据包文件已损坏");
+        break;
+    case SQLITE_NOTADB:
+        cause = QStringLiteral("文件不是票据包");
+        break;
+    case SQLITE_INTERRUPT:
+        cause = QStringLiteral("读取票据包超时，文件可能已损坏");
+        break;
+    case SQLITE_TOOBIG:
+    case SQLITE_NOMEM:
+        cause = QStringLiteral("票据包里的数据过大");
+        break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        cause = QStringLiteral("读取票据包文件出错");
+        break;
+    case SQLITE_ERROR:
+        cause = QStringLiteral("票据包的数据表不完整");
+        break;
+    default:
+        cause = QStringLiteral("票据包无法读取");
+        break;
+    }
+    return cause + QStringLiteral("（") + engine + QStringLiteral("）");
 }
 
 // ---- Reader --------------------------------------------------------------------------
@@ -320,7 +408,7 @@ struct Reader::Private {
         sqlite3_stmt *st = nullptr;
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
-            why = QString::fromUtf8(sqlite3_errmsg(db));
+            why = engineError(db);
             sqlite3_finalize(st);
             return false;
         }
@@ -348,7 +436,7 @@ struct Reader::Private {
             out << row;
         }
         if (rc != SQLITE_DONE) {
-            why = QString::fromUtf8(sqlite3_errmsg(db));
+            why = engineError(db);
             sqlite3_finalize(st);
             return false;
         }
@@ -403,15 +491,21 @@ bool Reader::open(const QString &path)
     close();
     m_error.clear();
     auto fail = [this](const QString &why) {
-        m_error = kAccessFailed + QStringLiteral("\n") + why;
+        // The cause first; the program's heading of every package failure after it.
+        m_error = why + QStringLiteral("\n") + kAccessFailed;
         d.reset();
         return false;
     };
     const QFileInfo info(path);
     if (info.isSymLink())
         return fail(QStringLiteral("票据包是一个链接，不是文件：") + QDir::toNativeSeparators(path));
-    if (!info.exists() || !info.isFile())
+    if (!info.exists())
         return fail(QStringLiteral("找不到票据包文件：") + QDir::toNativeSeparators(path));
+    if (info.isDir())
+        return fail(QStringLiteral("所选的是文件夹，不是票据包文件：") + QDir::toNativeSeparators(path));
+    if (!info.isFile())
+        return fail(QStringLiteral("所选的不是普通文件（管道或设备），不能作为票据包读取：")
+                    + QDir::toNativeSeparators(path));
     if (info.size() > kMaxPackageBytes)
         return fail(QStringLiteral("票据包超过%1MB").arg(kMaxPackageBytes / (1024 * 1024)));
     if (Up2NewVersion::isPreviousFormat(path)) {
@@ -460,7 +554,7 @@ bool Reader::open(const QString &path)
     if (sqlite3_open_v2(uri.constData(), &d->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr)
         != SQLITE_OK) {
-        const QString why = d->db ? QString::fromUtf8(sqlite3_errmsg(d->db)) : QStringLiteral("无法打开");
+        const QString why = d->db ? engineError(d->db) : QStringLiteral("票据包无法打开");
         return fail(why);
     }
     sqlite3 *db = d->db;
@@ -640,8 +734,8 @@ bool Reader::read(const QString &fullName, const std::function<QStringList(const
             seen.insert(name);
             const bool fine =
                 isPlainText(at("CtlCName"), 50) && isPlainText(at("CtlType"), 30)
-                && isNumberIn(at("CtlX"), -3000, 6000) && isNumberIn(at("CtlY"), -3000, 6000)
-                && isNumberIn(at("CtlH"), 0, 3200) && isNumberIn(at("CtlW"), 0, 3200)
+                && isNumberIn(at("CtlX"), 0, kMaxItemPosition) && isNumberIn(at("CtlY"), 0, kMaxItemPosition)
+                && isNumberIn(at("CtlH"), 0, kMaxItemPosition) && isNumberIn(at("CtlW"), 0, kMaxItemPosition)
                 && isNumberIn(at("CtlLH"), 0, 1000) && isNumberIn(at("SrcX"), -100, 4000)
                 && isNumberIn(at("SrcY"), -100, 4000) && isNumberIn(at("SrcH"), 0, 4000)
                 && isNumberIn(at("SrcW"), 0, 4000) && isFlag(at("NeedPrint")) && isFlag(at("NeedShow"))
@@ -656,7 +750,9 @@ bool Reader::read(const QString &fullName, const std::function<QStringList(const
                 why = QStringLiteral("项目%1的设置超出范围").arg(name);
                 return false;
             }
-            out.layouts << l.mid(1);
+            QVector<QVariant> filled = l;
+            fillLayoutDefaults(filled);
+            out.layouts << filled.mid(1);
         }
         QVector<QVector<QVariant>> settings;
         if (!d->rows(QStringLiteral("select DMName, DMValue from _Config where CheckTypeId=?1 order by rowid"),
@@ -754,7 +850,7 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
             try {
                 DbTransaction tx(db);
                 const DbQuery old = db.query(
-                    QStringLiteral("select CheckTypeID, IsDefault from CKTypeTable where TypeName=:n collate binary"),
+                    QStringLiteral("select CheckTypeID, IsDefault, ImgFile from CKTypeTable where TypeName=:n collate binary"),
                     {{QStringLiteral("n"), fullName}});
                 // A replaced default stays its kind's default: without one the
                 // kind's bill window complains at every opening.
@@ -775,6 +871,8 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                 pictureName = t.picture.isEmpty() ? QString()
                                                   : (code.isEmpty() ? QStringLiteral("img") : code)
                                                         + QString::number(targetId) + QStringLiteral(".jpg");
+                // A package without a picture leaves the replaced template's picture as it was.
+                const QString keptPicture = t.picture.isEmpty() && !old.isEmpty() ? old.text(0, 2) : QString();
                 QHash<QString, QVariant> cols;
                 for (const auto &c : t.columns)
                     cols.insert(c.first, c.second);
@@ -791,7 +889,8 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                                  {QStringLiteral("p1"), fullName},
                                  {QStringLiteral("p2"), t.firstName},
                                  {QStringLiteral("p3"), t.lastName},
-                                 {QStringLiteral("p4"), pictureName.isEmpty() ? QVariant() : QVariant(pictureName)},
+                                 {QStringLiteral("p4"), !pictureName.isEmpty() ? QVariant(pictureName)
+                                                        : !keptPicture.isEmpty() ? QVariant(keptPicture) : QVariant()},
                                  {QStringLiteral("p5"), CatalogValue::Enabled},
                                  {QStringLiteral("p6"), CatalogValue::Common},
                                  {QStringLiteral("p7"), 0},
@@ -1024,7 +1123,9 @@ RunReport exportTemplates(DbConnection &db, const QString &runPath, const QStrin
                         lmarks << QStringLiteral(":c") + QString::number(i);
                     const QString insert = QStringLiteral("insert into _CKControl (") + layoutColumns().join(u',')
                                            + QStringLiteral(") values (") + lmarks.join(u',') + u')';
-                    for (const auto &l : layouts.rows()) {
+                    for (const auto &row : layouts.rows()) {
+                        QVector<QVariant> l(row.cbegin(), row.cend());
+                        fillLayoutDefaults(l);
                         SqlParams lp;
                         for (int i = 0; i < l.size(); ++i)
                             lp << qMakePair(QStringLiteral("c") + QString::number(i), l.at(i));

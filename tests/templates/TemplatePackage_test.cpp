@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <utility>
+
 using namespace TemplatePackage;
 
 namespace {
@@ -245,6 +249,9 @@ TEST_F(PackageTest, EachHostileTemplateFailsAloneAndTheDatabaseStaysIntact)
         {"offset", "update _CKTypeTable set XMove=5000 where CheckTypeID=:id", {}},
         {"negative id", "update _CKTypeTable set CheckTypeID=-3 where CheckTypeID=:id", {}},
         {"font size", "update _CKControl set CtlFontSize=40 where CheckTypeID=:id", {}},
+        {"position past the designer's 3000", "update _CKControl set CtlX=3001 where CheckTypeID=:id", {}},
+        {"negative position", "update _CKControl set CtlY=-1 where CheckTypeID=:id", {}},
+        {"print box past 3000", "update _CKControl set CtlW=3001 where CheckTypeID=:id", {}},
         {"BreakNum", "update _CKControl set BreakNum='1 or 1' where CheckTypeID=:id", {}},
         {"unknown item", "update _CKControl set CtlName='zdNoSuchItem' where CheckTypeID=:id", {}},
         {"duplicate item", "update _CKControl set CtlName=(select min(CtlName) from _CKControl where CheckTypeID=:id) where CheckTypeID=:id",
@@ -302,7 +309,27 @@ TEST_F(PackageTest, FilesThatAreNotOurPackagesAreRefusedBeforeAnythingIsRead)
         writeFile(path, c.bytes);
         Reader reader;
         EXPECT_FALSE(reader.open(path));
-        EXPECT_TRUE(reader.error().startsWith(c.expected)) << reader.error().toStdString();
+        EXPECT_TRUE(reader.error().contains(c.expected)) << reader.error().toStdString();
+        // The cause comes first, in Chinese; the engine's own words only after it.
+        EXPECT_GE(reader.error().at(0).unicode(), 0x4E00) << reader.error().toStdString();
+    }
+    // A damaged page inside a package that still starts like ours.
+    QByteArray damaged = fileBytes(package);
+    for (qsizetype i = 1024; i < damaged.size(); i += 97)
+        damaged[i] = char(0xA5);
+    writeFile(run.path("damaged.vpk"), damaged);
+    Reader damagedReader;
+    EXPECT_FALSE(damagedReader.open(run.path("damaged.vpk")));
+    EXPECT_TRUE(damagedReader.error().startsWith("票据包文件已损坏")) << damagedReader.error().toStdString();
+    // A folder and a named pipe are named as what they are.
+    QDir(run.runPath()).mkdir("folder.vpk");
+    const QString fifo = run.path("pipe.vpk");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const auto &[path, word] : {std::pair{run.path("folder.vpk"), QString("文件夹")}, std::pair{fifo, QString("管道")}}) {
+        Reader r;
+        EXPECT_FALSE(r.open(path));
+        EXPECT_TRUE(r.error().startsWith("所选的")) << r.error().toStdString();
+        EXPECT_TRUE(r.error().contains(word)) << r.error().toStdString();
     }
     // A link is not followed.
     const QString link = run.path("link.vpk");
@@ -354,6 +381,78 @@ TEST_F(PackageTest, PictureChecksLookAtTheHeaderBeforeDecoding)
     EXPECT_TRUE(why.contains("6000")) << why.toStdString();
     EXPECT_FALSE(checkPicture(QByteArray("GIF89a........"), why));
     EXPECT_FALSE(checkPicture(jpegBytes().left(40), why));
+}
+
+TEST_F(PackageTest, EmptyLayoutColumnsOfAPackageGetTheirDefaults)
+{
+    const QString package = exportTo({name});
+    // The designer's limits themselves pass.
+    tamper(package, "update _CKControl set CtlX=3000, CtlY=0 where rowid=(select min(rowid) from _CKControl)");
+    tamper(package, "update _CKControl set NeedShow=NULL, NeedPrint='', CtlType=NULL, SrcX=NULL, SrcY='', SrcW=NULL, "
+                    "SrcH=NULL, CtlLH=0, Bold=NULL, Italic=NULL, UnderLine=NULL, BreakFontSize=NULL, BreakNum=NULL, "
+                    "ShowOrd=NULL, CtlH=NULL, CtlW=NULL");
+    const RunReport r = importAll(package);
+    EXPECT_EQ(r.summary, "导入结束，成功导入单据1个!") << r.log.join('\n').toStdString();
+    const DbQuery q = db.query("select count(*), sum(NeedShow=1), sum(NeedPrint=1), sum(CtlType='Text'), sum(SrcX=10), "
+                               "sum(SrcY=10), sum(SrcW=50), sum(SrcH=20), sum(CtlLH=50), sum(Bold=0 and Italic=0 and "
+                               "UnderLine=0), sum(BreakFontSize=7), sum(BreakNum=''), sum(ShowOrd=0), sum(CtlH=0 and CtlW=0), "
+                               "sum(CtlX=3000) from ckControl where CheckTypeID=:id",
+                               {{"id", id}});
+    const int n = int(q.integer(0));
+    ASSERT_GT(n, 0);
+    for (int i = 1; i < 14; ++i)
+        EXPECT_EQ(q.integer(i), n) << "column " << i;
+    EXPECT_EQ(q.integer(14), 1);
+}
+
+TEST_F(PackageTest, APictureReplacesTheTemplatesOnlyWhenItDecodesCompletely)
+{
+    // A picture with detail, so that damage lands in its scan data.
+    QImage image(400, 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y) & 255, (x * y) & 255, (y * 5) & 255));
+    QByteArray detailed;
+    QBuffer buffer(&detailed);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    picture = detailed;
+    writeFile(run.path("Image/zp_src.jpg"), picture);
+    const QString package = exportTo({name});
+    ASSERT_EQ(importAll(package).succeeded, 1); // now the template's picture is the package's
+    const QString imgFile = db.scalarText("select ImgFile from CKTypeTable where CheckTypeID=:id", {{"id", id}});
+    ASSERT_FALSE(imgFile.isEmpty());
+    const QString stored = sha256(fileBytes(run.path("Image/" + imgFile)));
+    ASSERT_EQ(stored, sha256(picture));
+
+    QByteArray cut = picture.left(picture.size() * 2 / 3);
+    cut += "\xFF\xD9"; // ends as a whole picture would
+    QByteArray corrupted = picture;
+    for (qsizetype i = picture.size() / 2; i < picture.size() / 2 + 64; ++i)
+        corrupted[i] = char(corrupted[i] ^ 0x5A);
+    struct Case {
+        const char *what;
+        QVariant bytes;
+        bool imports;
+    };
+    const QList<Case> cases = {
+        {"no picture", QVariant(), true},
+        {"empty picture", QVariant(QByteArray("")), true},
+        {"cut in its scan data", QVariant(cut), false},
+        {"corrupted bytes", QVariant(corrupted), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString copy = run.path(QString("pic-%1.vpk").arg(c.what));
+        ASSERT_TRUE(QFile::copy(package, copy));
+        tamper(copy, "update _CKTypeTable set Img_Bytes=:v", {{"v", c.bytes}});
+        const RunReport r = importAll(copy);
+        EXPECT_EQ(r.succeeded, c.imports ? 1 : 0) << r.log.join('\n').toStdString();
+        if (!c.imports)
+            EXPECT_TRUE(r.log.join('\n').contains("底图")) << r.log.join('\n').toStdString();
+        EXPECT_EQ(db.scalarText("select ImgFile from CKTypeTable where CheckTypeID=:id", {{"id", id}}), imgFile);
+        EXPECT_EQ(sha256(fileBytes(run.path("Image/" + imgFile))), stored);
+    }
 }
 
 TEST(PackageNames, ProposedFileNames)
