@@ -69,7 +69,9 @@ TEST_F(TemplateWindowsTest, ExportThenImportThroughThePackageWindow)
     xls.close();
     prompts.values << xls.fileName();
     window.btBrowseImportClick();
-    EXPECT_TRUE(prompts.lastMessage().startsWith(":),数据包访问异常！")) << prompts.lastMessage().toStdString();
+    // What is wrong comes first, the program's heading of package failures after it.
+    EXPECT_TRUE(prompts.lastMessage().startsWith("文件不是票据包")) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(prompts.lastMessage().endsWith(":),数据包访问异常！")) << prompts.lastMessage().toStdString();
     EXPECT_FALSE(child<QPushButton>(&window, "btImport")->isEnabled());
 
     prompts.values << package;
