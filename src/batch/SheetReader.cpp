@@ -175,6 +175,14 @@ Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex
 // The Workbook stream of an OLE2 compound file, through libgsf.
 bool workbookStream(const QString &path, QByteArray &out)
 {
+    // The library reports what it finds wrong in a damaged file as warnings
+    // on the console; the reader says it through its own result.
+    static const bool quiet = [] {
+        g_log_set_handler("libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                          [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
+        return true;
+    }();
+    Q_UNUSED(quiet);
     GError *err = nullptr;
     GsfInput *input = gsf_input_stdio_new(QFile::encodeName(path).constData(), &err);
     if (err)
@@ -760,6 +768,7 @@ struct XlsxSheet {
         QString code;       // number format of the cell
     };
     QList<Pending> pending;
+    int uncomputed = 0; // shared-formula cells saved without a result
     QString error;
 };
 
@@ -846,6 +855,8 @@ bool readXlsxSheet(const QByteArray &xml, const QStringList &strings, const QStr
                 cells << QString();
                 continue;
             }
+            if (hasFormula && formula.trimmed().isEmpty() && value.isEmpty() && !hasInline)
+                ++out.uncomputed; // a shared formula's later cell: only its first cell holds the text
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int i = value.trimmed().toInt(&ok);
@@ -1034,6 +1045,8 @@ Result readXlsx(const QString &path, int maxRows, int sheetIndex)
         return fail(QString::fromUtf8(sheetPart) + QStringLiteral("损坏（") + sheet.error + u'）');
     r.sheet.rows = sheet.rows;
     r.sheet.totalRows = sheet.lastRow;
+    if (sheet.uncomputed > 0)
+        r.warnings << QStringLiteral("有%1个公式单元格没有保存计算结果且无法计算，导入为空").arg(sheet.uncomputed);
     if (!sheet.pending.isEmpty()) {
         // Formulas saved without their result: computed over this sheet and,
         // when they name other sheets, those sheets too.
