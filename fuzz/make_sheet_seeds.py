@@ -42,3 +42,4 @@ write('ods', 'hard-lo.seed', b'o' + parts(os.path.join(FIXTURES, 'hard-lo.ods'),
 write('xls', 'hard.seed', b'-' + raw('hard.xls'))
 write('xls', 'hard-xlwt.seed', b'-' + raw('hard-xlwt.xls'))
 write('xml2003', 'bare-pi.seed', b'-' + raw('xml2003-bare-pi.xls'))
+write('xls', 'continued-sst.seed', b'-' + raw('continued-sst.xls'))

@@ -12,7 +12,9 @@
 //   else the rest is the file as it is (.xls, XML 2003, CSV, or a raw zip).
 // Each file is read as the import window reads it (first sheet, at most
 // 6001 rows), then its second sheet, in this process: the program runs the
-// library readers in a child process, which would hide their crashes here.
+// workbook readers in a child process, which would hide their crashes here.
+// Only FreeXL (Excel 5 and older .xls) runs in a child even here: it is not
+// ours to mend, and its known faults would stop every run within minutes.
 
 #include "batch/SheetReader.h"
 

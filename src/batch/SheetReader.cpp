@@ -170,7 +170,7 @@ Result readOrcus(const QString &path, Format format, int maxRows, int sheetIndex
     return r;
 }
 
-// ---- BIFF records FreeXL leaves out ---------------------------------------------------
+// ---- BIFF8 from its records ------------------------------------------------------------
 
 // The Workbook stream of an OLE2 compound file, through libgsf.
 bool workbookStream(const QString &path, QByteArray &out)
@@ -251,129 +251,316 @@ double rkValue(quint32 rk)
     return (rk & 0x01) ? v / 100.0 : v;
 }
 
-// The texts of the number, formula, boolean and error cells of one sheet of
-// a BIFF8 workbook as a spreadsheet program shows them, by (row << 16 | col):
-// FreeXL reads no formula results and error values, and shows numbers
-// without their format. False when the stream is not BIFF8.
-bool biffValues(const QString &path, int sheetIndex, QHash<qint64, QString> &cells)
+// A record and the CONTINUE records after it, read as one stream: a string
+// whose characters cross into the next record starts there with a fresh
+// flags byte.
+class BiffSegments {
+public:
+    explicit BiffSegments(QList<QByteArray> segments) : m_seg(std::move(segments)) {}
+    bool skip(qint64 n)
+    {
+        while (n > 0) {
+            if (!nextIfAtEnd())
+                return false;
+            const qint64 step = qMin<qint64>(n, m_seg.at(m_s).size() - m_p);
+            m_p += step;
+            n -= step;
+        }
+        return true;
+    }
+    bool u8(int &v)
+    {
+        if (!nextIfAtEnd())
+            return false;
+        v = uchar(m_seg.at(m_s).at(m_p++));
+        return true;
+    }
+    bool u16(int &v)
+    {
+        int lo, hi;
+        if (!u8(lo) || !u8(hi))
+            return false;
+        v = lo | hi << 8;
+        return true;
+    }
+    bool u32(quint32 &v)
+    {
+        int a, b;
+        if (!u16(a) || !u16(b))
+            return false;
+        v = quint32(a) | quint32(b) << 16;
+        return true;
+    }
+    bool chars(int count, bool high, QString &out)
+    {
+        out.clear();
+        out.reserve(count);
+        while (count > 0) {
+            if (m_p >= m_seg.at(m_s).size()) {
+                // The characters go on in the next record, after their own flags.
+                if (m_s + 1 >= m_seg.size())
+                    return false;
+                ++m_s;
+                m_p = 0;
+                int flags;
+                if (!u8(flags))
+                    return false;
+                high = flags & 0x01;
+            }
+            const QByteArray &seg = m_seg.at(m_s);
+            if (high) {
+                if (m_p + 2 > seg.size())
+                    return false;
+                out += QChar(le16(reinterpret_cast<const uchar *>(seg.constData()) + m_p));
+                m_p += 2;
+            } else {
+                out += QChar(uchar(seg.at(m_p)));
+                m_p += 1;
+            }
+            --count;
+        }
+        return true;
+    }
+    // A whole unicode string: 16-bit count, flags, runs and extension skipped.
+    bool string(QString &out)
+    {
+        int count, flags, runs = 0;
+        quint32 ext = 0;
+        if (!u16(count) || !u8(flags) || ((flags & 0x08) && !u16(runs)) || ((flags & 0x04) && !u32(ext)))
+            return false;
+        return chars(count, flags & 0x01, out) && skip(qint64(runs) * 4) && skip(ext);
+    }
+
+private:
+    bool nextIfAtEnd()
+    {
+        while (m_s < m_seg.size() && m_p >= m_seg.at(m_s).size()) {
+            ++m_s;
+            m_p = 0;
+        }
+        return m_s < m_seg.size();
+    }
+    QList<QByteArray> m_seg;
+    qsizetype m_s = 0;
+    qsizetype m_p = 0;
+};
+
+// Reads one sheet of a BIFF8 workbook (Excel 97 and later, what spreadsheet
+// programs write as .xls) straight from its records, the compound file
+// opened by libgsf: strings, numbers through their format, formula results,
+// booleans and error values (#N/A), as the sheet shows them. False when the
+// file is no BIFF8 workbook (older ones go to FreeXL).
+bool readBiff8(const QString &path, int maxRows, int sheetIndex, Result &r)
 {
+    r = Result{};
+    r.sheet.format = Format::Xls;
     QByteArray data;
     if (!workbookStream(path, data))
         return false;
     const auto *d = reinterpret_cast<const uchar *>(data.constData());
     const qsizetype n = data.size();
+    if (n < 8 || le16(d) != 0x0809 || le16(d + 2) < 4 || le16(d + 4) != 0x0600)
+        return false;
+    auto damaged = [&r](const QString &why) {
+        r.sheet = Sheet{};
+        r.sheet.format = Format::Xls;
+        r.error = QStringLiteral("文件已损坏（") + why + u'）';
+        return true;
+    };
     QHash<int, QString> formats;
     QList<int> xfFormats;
     QList<quint32> sheetOffsets;
+    QStringList strings;
     bool date1904 = false;
     qsizetype pos = 0;
     // The workbook globals, up to their EOF.
-    bool first = true;
-    while (pos + 4 <= n) {
+    for (;;) {
+        if (pos + 4 > n)
+            return damaged(QStringLiteral("工作簿记录不完整"));
         const int id = le16(d + pos), len = le16(d + pos + 2);
         const qsizetype body = pos + 4;
         if (body + len > n)
-            return false;
-        if (first) {
-            if (id != 0x0809 || len < 4 || le16(d + body) != 0x0600)
-                return false; // BIFF5 and older: FreeXL alone
-            first = false;
-        }
+            return damaged(QStringLiteral("工作簿记录不完整"));
+        pos = body + len;
+        const QByteArray record = data.mid(body, len);
         if (id == 0x000A)
             break;
-        if (id == 0x041E && len >= 5)
-            formats.insert(le16(d + body), biffString(data.mid(body + 2, len - 2), 0));
-        else if (id == 0x00E0 && len >= 4)
+        if (id == 0x041E && len >= 2) {
+            BiffSegments f({record.mid(2)});
+            QString code;
+            if (f.string(code))
+                formats.insert(le16(d + body), code);
+        } else if (id == 0x00E0 && len >= 4) {
             xfFormats << le16(d + body + 2);
-        else if (id == 0x0022 && len >= 2)
+        } else if (id == 0x0022 && len >= 2) {
             date1904 = le16(d + body) != 0;
-        else if (id == 0x0085 && len >= 4)
+        } else if (id == 0x0085 && len >= 8) {
+            if (d[body + 5] != 0)
+                continue; // charts, macro and module sheets hold no table
+            QString name;
+            BiffSegments f({record.mid(8)});
+            const int count = d[body + 6];
+            if (!f.chars(count, d[body + 7] & 0x01, name))
+                return damaged(QStringLiteral("工作表名称损坏"));
             sheetOffsets << le32(d + body);
-        pos = body + len;
+            r.sheet.sheetNames << name;
+        } else if (id == 0x00FC && len >= 8) {
+            QList<QByteArray> segments{record.mid(8)};
+            while (pos + 4 <= n && le16(d + pos) == 0x003C) {
+                const int clen = le16(d + pos + 2);
+                if (pos + 4 + clen > n)
+                    return damaged(QStringLiteral("共享字符串表不完整"));
+                segments << data.mid(pos + 4, clen);
+                pos += 4 + clen;
+            }
+            const quint32 unique = le32(d + body + 4);
+            BiffSegments sst(segments);
+            for (quint32 i = 0; i < unique && i < 4000000; ++i) {
+                QString text;
+                if (!sst.string(text))
+                    return damaged(QStringLiteral("共享字符串表不完整"));
+                strings << text;
+            }
+        }
     }
-    if (sheetIndex < 0 || sheetIndex >= sheetOffsets.size())
-        return false;
+    if (r.sheet.sheetNames.isEmpty()) {
+        r.error = QStringLiteral("文件里没有工作表");
+        return true;
+    }
+    if (sheetIndex < 0 || sheetIndex >= sheetOffsets.size()) {
+        r.error = QStringLiteral("文件里没有这个工作表");
+        return true;
+    }
+    r.sheet.sheetName = r.sheet.sheetNames.at(sheetIndex);
     auto codeOf = [&](int xf) {
         const int id = xf >= 0 && xf < xfFormats.size() ? xfFormats.at(xf) : 0;
         return formats.contains(id) ? formats.value(id) : CellText::builtInCode(id);
     };
-    auto key = [](int row, int col) { return qint64(row) << 16 | col; };
     pos = sheetOffsets.at(sheetIndex);
-    qint64 pendingString = -1; // a formula whose text result follows in a STRING record
+    if (pos + 8 > n || le16(d + pos) != 0x0809)
+        return damaged(QStringLiteral("找不到工作表") + r.sheet.sheetName);
+    int lastRow = -1, uncomputed = 0;
+    int pendingRow = -1, pendingCol = -1; // a formula whose text result follows in a STRING record
+    auto put = [&](int row, int col, const QString &text) {
+        if (text.isEmpty())
+            return;
+        lastRow = qMax(lastRow, row);
+        if (maxRows > 0 && row >= maxRows)
+            return;
+        while (r.sheet.rows.size() <= row)
+            r.sheet.rows << QStringList();
+        QStringList &cells = r.sheet.rows[row];
+        while (cells.size() <= col)
+            cells << QString();
+        cells[col] = text;
+    };
     while (pos + 4 <= n) {
         const int id = le16(d + pos), len = le16(d + pos + 2);
         const qsizetype body = pos + 4;
         if (body + len > n)
-            break;
+            return damaged(QStringLiteral("工作表记录不完整"));
         pos = body + len;
         if (id == 0x000A)
             break;
         const uchar *b = d + body;
+        if (len < 6)
+            continue;
+        const int row = le16(b), col = qMin(int(le16(b + 2)), 255);
         switch (id) {
+        case 0x00FD: // LABELSST
+            if (len >= 10) {
+                const quint32 i = le32(b + 6);
+                put(row, col, i < quint32(strings.size()) ? strings.at(qsizetype(i)) : QString());
+            }
+            break;
+        case 0x0204: // LABEL
+        case 0x00D6: { // RSTRING
+            QString text;
+            BiffSegments f({QByteArray(reinterpret_cast<const char *>(b + 6), len - 6)});
+            if (f.string(text))
+                put(row, col, text);
+            break;
+        }
         case 0x0203: // NUMBER
             if (len >= 14) {
                 double v;
                 std::memcpy(&v, b + 6, sizeof v);
-                cells.insert(key(le16(b), le16(b + 2)), CellText::shown(v, codeOf(le16(b + 4)), date1904));
+                put(row, col, CellText::shown(v, codeOf(le16(b + 4)), date1904));
             }
             break;
         case 0x027E: // RK
             if (len >= 10)
-                cells.insert(key(le16(b), le16(b + 2)), CellText::shown(rkValue(le32(b + 6)), codeOf(le16(b + 4)), date1904));
+                put(row, col, CellText::shown(rkValue(le32(b + 6)), codeOf(le16(b + 4)), date1904));
             break;
-        case 0x00BD: // MULRK
-            if (len >= 6) {
-                const int row = le16(b);
-                int col = le16(b + 2);
-                for (int off = 4; off + 6 <= len - 2; off += 6, ++col)
-                    cells.insert(key(row, col), CellText::shown(rkValue(le32(b + off + 2)), codeOf(le16(b + off)), date1904));
-            }
+        case 0x00BD: { // MULRK
+            int c = le16(b + 2);
+            for (int off = 4; off + 6 <= len - 2 && c <= 255; off += 6, ++c)
+                put(row, c, CellText::shown(rkValue(le32(b + off + 2)), codeOf(le16(b + off)), date1904));
             break;
+        }
         case 0x0205: // BOOLERR
             if (len >= 8)
-                cells.insert(key(le16(b), le16(b + 2)), b[7] ? CellText::biffErrorText(b[6])
-                                                              : (b[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+                put(row, col, b[7] ? CellText::biffErrorText(b[6]) : (b[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
             break;
         case 0x0006: // FORMULA with its last result
-            if (len >= 14) {
-                const qint64 at = key(le16(b), le16(b + 2));
+            if (len >= 16) {
                 if (le16(b + 12) == 0xFFFF) {
                     switch (b[6]) {
                     case 0x00:
-                        pendingString = at;
+                        pendingRow = row;
+                        pendingCol = col;
                         break;
                     case 0x01:
-                        cells.insert(at, b[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                        put(row, col, b[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
                         break;
                     case 0x02:
-                        cells.insert(at, CellText::biffErrorText(b[8]));
+                        put(row, col, CellText::biffErrorText(b[8]));
                         break;
                     default:
-                        cells.insert(at, QString());
+                        // An empty text, or no result at all: a writer that left
+                        // the calculation to the program opening the file.
+                        if (le16(b + 14) & 0x0002)
+                            ++uncomputed;
                         break;
                     }
                 } else {
                     double v;
                     std::memcpy(&v, b + 6, sizeof v);
-                    cells.insert(at, CellText::shown(v, codeOf(le16(b + 4)), date1904));
+                    put(row, col, CellText::shown(v, codeOf(le16(b + 4)), date1904));
                 }
             }
             break;
         case 0x0207: // STRING: the text result of the formula before it
-            if (pendingString >= 0)
-                cells.insert(pendingString, biffString(data.mid(body, len), 0));
-            pendingString = -1;
+            if (pendingRow >= 0) {
+                QString text;
+                BiffSegments f({QByteArray(reinterpret_cast<const char *>(b), len)});
+                if (f.string(text))
+                    put(pendingRow, pendingCol, text);
+            }
+            pendingRow = -1;
             break;
         default:
             break;
         }
     }
+    for (QStringList &cells : r.sheet.rows)
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+    while (!r.sheet.rows.isEmpty() && r.sheet.rows.last().isEmpty())
+        r.sheet.rows.removeLast();
+    r.sheet.totalRows = lastRow + 1;
+    if (uncomputed > 0)
+        r.warnings << QStringLiteral("有%1个公式单元格没有保存计算结果，导入为空").arg(uncomputed);
+    r.ok = true;
     return true;
 }
 
-// ---- BIFF through FreeXL --------------------------------------------------------------
+// ---- Older BIFF through FreeXL ---------------------------------------------------------
 
-Result readXls(const QString &path, int maxRows, int sheetIndex)
+// Excel 5 and older workbooks. FreeXL is not hardened against damaged files
+// (a freed wild pointer and small leaks were found by fuzzing): it only ever
+// runs in a child process.
+Result readXlsFreeXL(const QString &path, int maxRows, int sheetIndex)
 {
     Result r;
     r.sheet.format = Format::Xls;
@@ -444,25 +631,6 @@ Result readXls(const QString &path, int maxRows, int sheetIndex)
         while (!cells.isEmpty() && cells.last().isEmpty())
             cells.removeLast();
         r.sheet.rows << cells;
-    }
-    QHash<qint64, QString> values;
-    if (biffValues(path, sheetIndex, values)) {
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const int row = int(it.key() >> 16), col = int(it.key() & 0xFFFF);
-            if (row >= int(rows) && maxRows > 0 && r.sheet.rows.size() >= maxRows)
-                continue;
-            if (maxRows > 0 && row >= maxRows)
-                continue;
-            while (r.sheet.rows.size() <= row)
-                r.sheet.rows << QStringList();
-            QStringList &cells = r.sheet.rows[row];
-            while (cells.size() <= col)
-                cells << QString();
-            cells[col] = it.value();
-        }
-        for (QStringList &cells : r.sheet.rows)
-            while (!cells.isEmpty() && cells.last().isEmpty())
-                cells.removeLast();
     }
     while (!r.sheet.rows.isEmpty() && r.sheet.rows.last().isEmpty())
         r.sheet.rows.removeLast();
@@ -1666,6 +1834,16 @@ template <typename Reader> Result readInChild(Reader &&reader)
 #else
     return reader();
 #endif
+}
+
+// A .xls file: BIFF8 from its records here; an older workbook through
+// FreeXL, in a child process even when the caller reads in-process.
+Result readXls(const QString &path, int maxRows, int sheetIndex)
+{
+    Result r;
+    if (readBiff8(path, maxRows, sheetIndex, r))
+        return r;
+    return readInChild([&] { return readXlsFreeXL(path, maxRows, sheetIndex); });
 }
 
 // What a file that reads as text but is no table is, for the message; empty

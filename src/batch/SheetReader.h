@@ -5,7 +5,8 @@
 // not its name:
 //   - zip with an Office Open workbook (.xlsx) or an OpenDocument one (.ods):
 //     their XML read straight from the zip;
-//   - OLE2 compound file (.xls BIFF5/8, also .et): through FreeXL;
+//   - OLE2 compound file (.xls, also .et): BIFF8 read from its records
+//     (the compound file opened by libgsf), older BIFF through FreeXL;
 //   - XML Spreadsheet 2003 (often saved as .xls): through liborcus;
 //   - anything else that reads as text: our own CSV parser (byte-order mark,
 //     else UTF-8 when valid, else GB18030), quoted fields with separators

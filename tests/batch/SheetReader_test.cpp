@@ -219,6 +219,15 @@ TEST(SheetReader, HardCellsReadAsTheSheetShowsThemFromEveryWriter)
     }
 }
 
+// Large .xls string tables go on in CONTINUE records, where a string cut
+// inside its characters resumes after a fresh flags byte (here 16-bit to 8-bit).
+TEST(SheetReader, ASharedStringTableGoesOnInItsContinueRecords)
+{
+    const SheetReader::Result r = SheetReader::read(Fixtures + "continued-sst.xls");
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.sheet.rows, (QList<QStringList>{{"收件人ABC"}, {"OK"}, {"李四"}}));
+}
+
 TEST(SheetFormulas, AFunctionTheEngineLacksLeavesOnlyItsOwnFormulasEmpty)
 {
     using C = SheetFormulas::Cell;
