@@ -55,6 +55,7 @@ quint32 le32(const uchar *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint
 quint16 le16(const uchar *p) { return quint16(p[0] | p[1] << 8); }
 
 constexpr qint64 kMaxBiffBytes = 256ll * 1024 * 1024;
+constexpr int kMaxFormulaSheets = 64;
 
 QByteArray head(const QString &path, int n)
 {
@@ -196,6 +197,8 @@ bool workbookStream(const QString &path, QByteArray &out)
     if (!ole)
         return false;
     GsfInput *book = gsf_infile_child_by_name(ole, "Workbook");
+    if (!book)
+        book = gsf_infile_child_by_name(ole, "Book"); // Excel 5 and 95
     bool ok = false;
     if (book) {
         const gsf_off_t size = gsf_input_size(book);
@@ -348,19 +351,26 @@ private:
 // Reads one sheet of a BIFF8 workbook (Excel 97 and later, what spreadsheet
 // programs write as .xls) straight from its records, the compound file
 // opened by libgsf: strings, numbers through their format, formula results,
-// booleans and error values (#N/A), as the sheet shows them. False when the
-// file is no BIFF8 workbook (older ones go to FreeXL).
+// booleans and error values (#N/A), as the sheet shows them. True when r
+// holds the sheet or why it cannot be read; false for an older BIFF
+// workbook, which goes to FreeXL.
 bool readBiff8(const QString &path, int maxRows, int sheetIndex, Result &r)
 {
     r = Result{};
     r.sheet.format = Format::Xls;
     QByteArray data;
-    if (!workbookStream(path, data))
-        return false;
+    if (!workbookStream(path, data)) {
+        r.error = QStringLiteral("文件已损坏或不是Excel工作簿（复合文档里找不到工作簿数据）");
+        return true;
+    }
     const auto *d = reinterpret_cast<const uchar *>(data.constData());
     const qsizetype n = data.size();
-    if (n < 8 || le16(d) != 0x0809 || le16(d + 2) < 4 || le16(d + 4) != 0x0600)
-        return false;
+    if (n < 8 || le16(d + 2) < 4 || (le16(d) != 0x0809 && le16(d) != 0x0409 && le16(d) != 0x0209 && le16(d) != 0x0009)) {
+        r.error = QStringLiteral("文件已损坏或不是Excel工作簿（工作簿数据的开头不对）");
+        return true;
+    }
+    if (le16(d) != 0x0809 || le16(d + 4) != 0x0600)
+        return false; // an older BIFF: FreeXL
     auto damaged = [&r](const QString &why) {
         r.sheet = Sheet{};
         r.sheet.format = Format::Xls;
@@ -940,8 +950,9 @@ struct XlsxSheet {
     QString error;
 };
 
+// valuesOnly: only the cells for the formula engine (another sheet a formula names).
 bool readXlsxSheet(const QByteArray &xml, const QStringList &strings, const QStringList &styleCodes, bool date1904,
-                   int sheetIndex, int maxRows, XlsxSheet &out)
+                   int sheetIndex, int maxRows, XlsxSheet &out, bool valuesOnly = false)
 {
     constexpr int kMaxColumns = 16384;
     QXmlStreamReader x(xml);
@@ -1072,7 +1083,7 @@ bool readXlsxSheet(const QByteArray &xml, const QStringList &strings, const QStr
         if (!any)
             continue;
         out.lastRow = row + 1;
-        if (full)
+        if (full || valuesOnly)
             continue;
         while (out.rows.size() < row && !(maxRows > 0 && out.rows.size() >= maxRows))
             out.rows << QStringList();
@@ -1222,17 +1233,20 @@ Result readXlsx(const QString &path, int maxRows, int sheetIndex)
         bool otherSheets = false;
         for (const XlsxSheet::Pending &p : std::as_const(sheet.pending))
             otherSheets = otherSheets || cells.at(p.cell).text.contains(u'!');
-        for (int s = 0; otherSheets && s < r.sheet.sheetNames.size(); ++s) {
+        // The engine gives every sheet its full grid: a workbook of thousands
+        // of sheets lends it only the first ones.
+        for (int s = 0; otherSheets && s < qMin(int(r.sheet.sheetNames.size()), kMaxFormulaSheets); ++s) {
             if (s == sheetIndex)
                 continue;
             const QByteArray other = rels.value(sheetRels.at(s)).second;
             QByteArray otherXml;
             XlsxSheet o;
-            if (!other.isEmpty() && part(other, otherXml) && readXlsxSheet(otherXml, strings, styleCodes, date1904, s, 0, o))
+            if (!other.isEmpty() && part(other, otherXml)
+                && readXlsxSheet(otherXml, strings, styleCodes, date1904, s, 0, o, true))
                 cells += o.cells;
         }
-        const QList<SheetFormulas::Value> values =
-            SheetFormulas::compute(r.sheet.sheetNames, cells, SheetFormulas::Syntax::ExcelA1);
+        const QList<SheetFormulas::Value> values = SheetFormulas::compute(
+            r.sheet.sheetNames.mid(0, qMax(kMaxFormulaSheets, sheetIndex + 1)), cells, SheetFormulas::Syntax::ExcelA1);
         int f = 0, missing = 0;
         QHash<int, int> valueOfCell; // index in cells -> index in values
         for (int i = 0; i < cells.size(); ++i)
@@ -1607,8 +1621,8 @@ Result readOds(const QString &path, int maxRows, int sheetIndex)
     }
     if (!pending.isEmpty()) {
         // Formulas saved without their result (files written by scripts).
-        const QList<SheetFormulas::Value> values =
-            SheetFormulas::compute(r.sheet.sheetNames, cells, SheetFormulas::Syntax::OpenFormula);
+        const QList<SheetFormulas::Value> values = SheetFormulas::compute(
+            r.sheet.sheetNames.mid(0, qMax(kMaxFormulaSheets, sheetIndex + 1)), cells, SheetFormulas::Syntax::OpenFormula);
         QHash<int, int> valueOfCell;
         for (int i = 0, f = 0; i < cells.size(); ++i)
             if (cells.at(i).kind == SheetFormulas::Cell::Kind::Formula)
