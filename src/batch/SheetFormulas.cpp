@@ -72,15 +72,20 @@ QList<Value> compute(const QStringList &sheetNames, const QList<Cell> &cells, Sy
         return results;
     // The engine stops the whole calculation at a function it does not
     // implement: leave the formulas that call it out and calculate again.
+    int usedSheets = 0;
+    for (const Cell &c : cells)
+        if (c.sheet >= 0 && c.sheet < sheetNames.size())
+            usedSheets = qMax(usedSheets, c.sheet + 1);
     QSet<QString> unknown;
     for (int attempt = 0; attempt < 16; ++attempt) {
         QList<bool> placed(formulas.size(), false);
         try {
+            // Each sheet costs the engine a full grid: only those holding cells.
             ixion::document doc(resolver(syntax));
-            for (const QString &name : sheetNames)
-                doc.append_sheet(name.toStdString());
+            for (int s = 0; s < usedSheets; ++s)
+                doc.append_sheet(sheetNames.at(s).toStdString());
             for (const Cell &c : cells) {
-                if (c.sheet < 0 || c.sheet >= sheetNames.size())
+                if (c.sheet < 0 || c.sheet >= usedSheets)
                     continue;
                 const ixion::abs_address_t at(c.sheet, c.row, c.col);
                 switch (c.kind) {
@@ -99,7 +104,7 @@ QList<Value> compute(const QStringList &sheetNames, const QList<Cell> &cells, Sy
             }
             for (int f = 0; f < formulas.size(); ++f) {
                 const Cell &c = cells.at(formulas.at(f));
-                if (c.sheet < 0 || c.sheet >= sheetNames.size() || usesAny(c.text, unknown))
+                if (c.sheet < 0 || c.sheet >= usedSheets || usesAny(c.text, unknown))
                     continue;
                 try {
                     doc.set_formula_cell(ixion::abs_address_t(c.sheet, c.row, c.col), formulaBody(c.text).toStdString());
