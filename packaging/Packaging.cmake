@@ -37,6 +37,28 @@ if(NOT slip_gzip_rc EQUAL 0)
   message(FATAL_ERROR "gzip failed on ${slip_pkg_dir}/changelog")
 endif()
 
+# Manual pages, English and Chinese, compressed without a time stamp.
+set(slip_man_src ${CMAKE_CURRENT_LIST_DIR}/man)
+set(slip_man_pages)
+foreach(lang_dir "" "zh_CN/")
+  file(GLOB pages CONFIGURE_DEPENDS ${slip_man_src}/${lang_dir}*.1)
+  foreach(page ${pages})
+    get_filename_component(name ${page} NAME)
+    set(out ${slip_pkg_dir}/man/${lang_dir}man1/${name}.gz)
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${slip_pkg_dir}/man/${lang_dir}man1
+      COMMAND sh -c "gzip -9 -n -c \"$0\" > \"$1\"" ${page} ${out}
+      DEPENDS ${page}
+      VERBATIM)
+    list(APPEND slip_man_pages ${out})
+  endforeach()
+endforeach()
+add_custom_target(slipman ALL DEPENDS ${slip_man_pages})
+install(DIRECTORY ${slip_pkg_dir}/man/ DESTINATION ${CMAKE_INSTALL_MANDIR})
+# The user manual with its screenshots, where the help window looks for it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/manual/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/slipdeck/manual)
+
 set(slip_share ${CMAKE_INSTALL_DATADIR}/slipdeck)
 install(TARGETS slipdeck slipdeck-print slipdeck-address slipdeck-proof slipdeck-mkdata RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/data/EPData.ini ${CMAKE_BINARY_DIR}/data/Template.a01

@@ -18,6 +18,8 @@ PKGS=(
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   # programs the tests run: X server, PDF tools, print queues, packaging, fixtures
   xvfb xauth poppler-utils zbar-tools
+  # manual pages checked as man formats them
+  man-db groff-base
   cups cups-client cups-bsd printer-driver-cups-pdf
   dpkg-dev lintian
   python3 python3-openpyxl python3-xlwt

@@ -17,6 +17,17 @@
 #include <QFile>
 #include <cstdio>
 
+namespace {
+const char kUsage[] =
+    "usage: slipdeck-mkdata <outdir>\n"
+    "       slipdeck-mkdata --icons <themedir>\n"
+    "Writes <outdir>/EPData.ini, Template.a01, Image/*.jpg, Config.ini and\n"
+    "使用说明.txt, the content a new data folder starts from.\n"
+    "  --icons <themedir>   draw the program's icon into an icon theme folder\n"
+    "                       (<themedir>/<n>x<n>/apps/slipdeck.png, every size)\n"
+    "  -h, --help           show this text\n";
+}
+
 int main(int argc, char **argv)
 {
     // Pictures are drawn with fonts, which need the GUI application; the
@@ -31,8 +42,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "slipdeck-mkdata: cannot write %s\n", qPrintable(file));
         return unwritten.isEmpty() ? 0 : 1;
     }
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: slipdeck-mkdata <outdir> | --icons <themedir>\n");
+    if (args.size() == 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.size() != 2 || args.at(1).startsWith(u'-')) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const QDir out(args.at(1));

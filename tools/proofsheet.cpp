@@ -12,14 +12,29 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+namespace {
+const char kUsage[] =
+    "usage: slipdeck-proof <folder> <template id|all> <out.png>\n"
+    "       slipdeck-proof --help\n"
+    "Draws a template's picture with its items' sample values where the print\n"
+    "engine puts them. <folder> holds Data/EPData.ini and Image/ (a data folder)\n"
+    "or EPData.ini and Image/ directly. With \"all\", one sheet per template is\n"
+    "written, named <out>-<id>.png; the names written are printed.\n"
+    "  -h, --help   show this text\n";
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: slipdeck-proof <run or data dir> <template id|all> <out.png>\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const QDir dir(args.at(1));

@@ -39,7 +39,10 @@ void appendJsonString(QByteArray &out, const QString &text)
 const char *const kUsage = "usage: slipdeck-address [--run-path <folder>] [file|-]\n"
                            "Reads address texts (JSON lines with a \"text\" key, or plain-text records\n"
                            "separated by blank lines) from the file or standard input and writes one JSON\n"
-                           "object per record with the parsed fields.\n";
+                           "object per record with the parsed fields.\n"
+                           "  --run-path <folder>  the data folder whose database gives the office's\n"
+                           "                       replacement rows and added cities\n"
+                           "  -h, --help           show this text\n";
 
 } // namespace
 

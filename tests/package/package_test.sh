@@ -4,7 +4,9 @@
 # temporary root with dpkg -x, and its programs run as users whose homes are
 # fresh temporary folders. Checks that each user gets a data folder of their
 # own, that nothing is written under the installed tree, that a reinstall
-# leaves the users' data alone, and that lintian finds no error.
+# leaves the users' data alone, that the manual pages and the user manual
+# with its pictures are there, and that lintian finds no error and no program
+# without a manual page.
 #
 # usage: package_test.sh <build dir>     exit 77 = skipped (tools missing)
 set -euo pipefail
@@ -54,6 +56,22 @@ for f in usr/bin/slipdeck usr/bin/slipdeck-print usr/bin/slipdeck-proof \
          usr/share/applications/slipdeck.desktop usr/share/metainfo/slipdeck.metainfo.xml \
          usr/share/doc/slipdeck/copyright usr/share/doc/slipdeck/changelog.gz; do
   [ -e "$root/$f" ] || fail "missing from the package: /$f"
+done
+
+# Every program has its manual page, in English and Chinese; the user manual
+# is there with every picture its chapters name.
+for program in slipdeck slipdeck-print slipdeck-address slipdeck-proof slipdeck-mkdata; do
+  for page in usr/share/man/man1/$program.1.gz usr/share/man/zh_CN/man1/$program.1.gz; do
+    [ -f "$root/$page" ] || fail "no manual page /$page"
+    gzip -t "$root/$page" || fail "/$page is not gzip"
+  done
+done
+manual="$root/usr/share/doc/slipdeck/manual"
+[ -f "$manual/index.md" ] || fail "no user manual in /usr/share/doc/slipdeck/manual"
+pictures=$(grep -ho '](images/[^)]*)' "$manual"/*.md | sed 's/^](//; s/)$//' | sort -u)
+[ -n "$pictures" ] || fail "the user manual names no picture"
+for picture in $pictures; do
+  [ -s "$manual/$picture" ] || fail "the user manual names $picture, the package lacks it"
 done
 
 # The menu entry starts a program of the package, with an icon of the package
@@ -131,4 +149,5 @@ lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || rc=$?
 cat "$work/lintian.log"
 [ $rc -eq 0 ] || fail "lintian exited $rc"
 ! grep -q '^E:' "$work/lintian.log" || fail "lintian reports errors"
+! grep -q 'no-manual-page' "$work/lintian.log" || fail "lintian finds programs without a manual page"
 echo "PASSED"
