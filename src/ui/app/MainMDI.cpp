@@ -1,4 +1,5 @@
 #include "ui/app/MainMDI.h"
+#include "ui/app/HelpWindow.h"
 #include "ui/app/MdiScroll.h"
 
 #include "kinds/BillKind.h"
@@ -187,7 +188,13 @@ void Tfm_Main::buildWindow()
     m_adLabel = new QLabel(m_panalAd);
     m_adLabel->setObjectName(QStringLiteral("lbAd"));
     m_adLabel->setWordWrap(true);
-    m_adLabel->setText(QStringLiteral("Veltra在线中心\n\n按F1查看使用说明，了解套打、校准和批量打印的方法。"));
+    // The panel's words lead to the chapters that explain them.
+    m_adLabel->setTextFormat(Qt::RichText);
+    m_adLabel->setText(QStringLiteral("Veltra在线中心<br><br>按F1查看使用说明，了解<a href=\"02-bills.md\">套打</a>、"
+                                      "<a href=\"01-first-start.md\">校准</a>和<a href=\"08-batch.md\">批量打印</a>的方法。"));
+    connect(m_adLabel, &QLabel::linkActivated, this, [this](const QString &chapter) {
+        guarded([chapter] { HelpManual::showChapter(chapter); });
+    });
     adLayout->addWidget(m_adPicture);
     adLayout->addWidget(m_adLabel);
     adLayout->addStretch(1);
@@ -360,6 +367,7 @@ void Tfm_Main::buildMenus()
     addItem(help, QStringLiteral("AboutSystem"), QStringLiteral("  关于 (&A)"), true, [this] { AboutSystemClick(); });
     addItem(help, QStringLiteral("SystemHelp"), QStringLiteral("  帮助 (&H)"), true, [this] { SystemHelpClick(); },
             QKeySequence(Qt::Key_F1));
+    addItem(help, QStringLiteral("mManual"), QStringLiteral("  使用说明 (&M)"), true, [this] { openUserGuide(); });
     addItem(help, QStringLiteral("nEnterFolder"), QStringLiteral("  进入软件文件夹"), true, [this] { nEnterFolderClick(); });
     addItem(help, QStringLiteral("mRestartMe"), QStringLiteral("  重启软件"), true, [this] { mRestartMeClick(); });
     addItem(help, QStringLiteral("ExitSystem"), QStringLiteral("  退出 (&Q)"), true, [this] { ExitSystemClick(); });
@@ -839,6 +847,10 @@ void Tfm_Main::btFirstUserClick()
 
 void Tfm_Main::openUserGuide()
 {
+    // The manual's start page; the short text guide where no manual was
+    // installed with the program.
+    if (HelpManual::showChapter(QString()))
+        return;
     RunPath::ensureUserGuide(getRunPath());
     Desktop::BrowseURL(getRunPath() + QString::fromUtf8(RunPath::kUserGuide));
 }

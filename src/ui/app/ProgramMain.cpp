@@ -3,6 +3,7 @@
 #include "ui/common/ErrorShow.h"
 #include "base/FontMap.h"
 #include "base/RunPath.h"
+#include "ui/app/HelpWindow.h"
 #include "ui/app/ProgramStart.h"
 #include "ui/app/QtChineseTexts.h"
 #include "ui/app/SlipApplication.h"
@@ -35,6 +36,7 @@ int programMain(int argc, char **argv, ProgramEnd end)
     QGuiApplication::setDesktopFileName(QStringLiteral("slipdeck"));
     QApplication::setWindowIcon(SystemPictures::programIcon());
     installQtChineseTexts(app); // Qt's own dialogs and buttons in Chinese
+    HelpManual::installHelpKey(app); // F1 in every window opens its chapter of the manual
 
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);
