@@ -18,6 +18,8 @@ PKGS=(
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   # programs the tests run: X server, PDF tools, print queues, packaging, fixtures
   xvfb xauth poppler-utils zbar-tools
+  # the clerk's session under Xvfb: window manager, key presses, screenshots
+  openbox xdotool imagemagick
   # manual pages checked as man formats them
   man-db groff-base
   cups cups-client cups-bsd printer-driver-cups-pdf
