@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,6 +147,16 @@ TEST(UserManual, HelpWindowPagesAndSearches)
     help.openChapter(QLatin1String(HelpManual::kStartPage));
     EXPECT_EQ(help.windowTitle(), QStringLiteral("使用说明 - ") + headingOf(QStringLiteral("index.md")));
     EXPECT_TRUE(help.width() <= 1024 && help.height() <= 768);
+    // The start page's screenshot (as wide as the screen) fits the page.
+    int pictures = 0;
+    for (QTextBlock b = help.browser()->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                ++pictures;
+                const double width = it.fragment().charFormat().toImageFormat().width();
+                EXPECT_TRUE(width > 0 && width < help.width()) << width;
+            }
+    EXPECT_GT(pictures, 0);
 
     help.openChapter(QStringLiteral("04-history.md"));
     EXPECT_EQ(help.currentChapter(), QStringLiteral("04-history.md"));

@@ -278,20 +278,23 @@ bool TfrmHelp::findText(const QString &text)
     return false;
 }
 
-void TfrmHelp::pageChanged()
+void TfrmHelp::pageChanged(const QUrl &page)
 {
-    fitImages();
+    fitImages(page);
     const QString heading = m_browser->document()->firstBlock().text().trimmed();
     setWindowTitle(heading.isEmpty() ? QStringLiteral("使用说明") : QStringLiteral("使用说明 - ") + heading);
     m_found->clear();
 }
 
 // Screenshots are as large as the screen they were taken on: wider ones are
-// shown scaled down to the page's width.
-void TfrmHelp::fitImages()
+// shown scaled down to the page's width. (While sourceChanged is emitted,
+// source() still names the page before.)
+void TfrmHelp::fitImages(const QUrl &page)
 {
     QTextDocument *doc = m_browser->document();
-    const int maxWidth = qMax(240, m_browser->viewport()->width() - 32);
+    // Before the window is first shown its layout has not sized the page yet.
+    const int pageWidth = m_browser->isVisible() ? m_browser->viewport()->width() : width() - 40;
+    const int maxWidth = qMax(240, pageWidth - 32);
     struct Fit {
         int position, length;
         QTextImageFormat format;
@@ -303,7 +306,7 @@ void TfrmHelp::fitImages()
             if (!fragment.charFormat().isImageFormat())
                 continue;
             QTextImageFormat image = fragment.charFormat().toImageFormat();
-            const QUrl url = m_browser->source().resolved(QUrl(image.name()));
+            const QUrl url = page.resolved(QUrl(image.name()));
             const QSize size = QImageReader(url.toLocalFile()).size();
             if (!size.isValid() || size.width() <= maxWidth)
                 continue;

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QTextBrowser;
 class QToolButton;
+class QUrl;
 
 namespace HelpManual {
 
@@ -61,8 +62,8 @@ public:
     bool findText(const QString &text);
 
 private:
-    void pageChanged();
-    void fitImages();
+    void pageChanged(const QUrl &page);
+    void fitImages(const QUrl &page);
 
     QString m_folder;
     QTextBrowser *m_browser = nullptr;
