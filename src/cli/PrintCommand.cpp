@@ -170,8 +170,11 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
     }
 
     // A damaged database is named with the engine's words, never mistaken for
-    // a missing template or printed without the items it lacks.
-    const DataBuilder::DatabaseCheck check = DataBuilder::checkMainDatabase(dbFile);
+    // a missing template or printed without the items it lacks. Only the
+    // schema: reading every page would cost more than the print as the data
+    // grows; the program checks the whole file after an unclean end.
+    const DataBuilder::DatabaseCheck check =
+        DataBuilder::checkMainDatabase(dbFile, DataBuilder::SchemaCheck::Complete, DataBuilder::EngineCheck::SchemaOnly);
     if (check.state != DataBuilder::DatabaseCheck::State::Sound) {
         err << QStringLiteral("数据库不能使用：") << dbFile << QStringLiteral("：") << check.problem << Qt::endl;
         return kPrintFailed;
