@@ -21,6 +21,7 @@ PKGS=(
   cups cups-client cups-bsd printer-driver-cups-pdf
   dpkg-dev lintian
   python3 python3-openpyxl
+  time sqlite3
 )
 # `install-deps.sh fuzz`: also the compiler of the fuzz build.
 for arg in "$@"; do
