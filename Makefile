@@ -31,6 +31,12 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 	@ls -1 $(BUILD)/slipdeck_*.deb
 
+# The benchmarks at 1 k, 10 k, 100 k and 1 M rows (scripts/bench.sh; the
+# filled folders stay in $(BUILD)/bench-data). BENCH_SIZES="1000 10000" for fewer.
+BENCH_SIZES ?= 1000 10000 100000 1000000
+bench: build
+	bash scripts/bench.sh $(BUILD) $(BENCH_SIZES)
+
 clean:
 	rm -rf $(BUILD)
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <sys/resource.h>
+#include <time.h>
 
 // Peak resident memory in KiB.
 inline long peakRssKb()
@@ -24,6 +25,15 @@ inline double cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the calling thread alone (a window's own work, without the
+// threads it starts).
+inline double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when unknown.

@@ -1,161 +1,159 @@
-// History windows over large tables: 1,000,000 waybills and 1,000,000
-// acceptance drafts. Times the first page of a search as the grid shows it
-// (date range + receiver LIKE, newest first), the row count and totals over a
-// month, exact searches on number and payee, the number drop-down, totals
-// over the whole table through val(), and exports of 100,000 rows to CSV and
-// .xlsx (rows/s and memory).
-// Run: <build>/history_bench [rows]
+// The history windows as the clerk opens and searches them, on a program
+// folder filled by bench_data (waybills and acceptance drafts whose dates run
+// over the three years 2023-07-01 .. 2026-06-30 at every row count):
+//
+//   history_bench <folder> [runs=5]
+//
+// For the waybill and the acceptance-draft window: building the window (which
+// lists the template names and searches the whole table, newest first) until
+// its first page is painted; then the row count and totals the window shows a
+// moment later; a search over June 2025 with a receiver/payee LIKE filter;
+// an exact bill number. Each line: workload, n (rows in the table), wall and
+// CPU time (median of the runs; "main" is the window's thread alone) and
+// peak memory. Then exports of up to 100,000 drafts to CSV and .xlsx.
 
 #include "BenchStats.h"
-#include "templates/DataBuilder.h"
+#include "app/AppServices.h"
+#include "db/DbCursor.h"
 #include "db/Database.h"
-#include "history/DbGridModel.h"
 #include "history/GridExport.h"
-#include "history/HistorySearch.h"
+#include "history/HistoryKinds.h"
+#include "ui/history/HistoryWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
 
-void report(const char *what, int runs, const std::function<void()> &once)
+struct Sample {
+    double wallMs, mainCpuMs, cpuMs;
+};
+
+void report(const char *kind, const char *what, qint64 n, std::vector<Sample> s)
 {
-    std::vector<double> ms, cpu;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        const std::clock_t c0 = std::clock();
-        t.start();
-        once();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-        cpu.push_back((std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::sort(cpu.begin(), cpu.end());
-    std::printf("%-58s runs %2d  wall median %8.2f ms  max %8.2f | cpu median %8.2f ms | rss %ld MB\n", what, runs,
-                ms[ms.size() / 2], ms.back(), cpu[cpu.size() / 2], procKb("VmRSS:") / 1024);
+    const auto median = [&s](double Sample::*m) {
+        std::vector<double> v;
+        for (const Sample &x : s)
+            v.push_back(x.*m);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("%-6s %-52s n=%-8lld wall %8.2f ms  cpu %8.2f ms (main %8.2f ms)  peak %6.1f MB  runs %zu\n", kind,
+                what, n, median(&Sample::wallMs), median(&Sample::cpuMs), median(&Sample::mainCpuMs),
+                peakRssKb() / 1024.0, s.size());
     std::fflush(stdout);
 }
 
-void fill(DbConnection &db, const QString &sql, int rows)
+Sample time(const std::function<void()> &work)
 {
     QElapsedTimer t;
+    const double cpu0 = cpuSeconds(), main0 = threadCpuSeconds();
     t.start();
-    db.exec(sql, {{QStringLiteral("n"), rows}});
-    std::printf("filled %d rows in %.1f s\n", rows, t.elapsed() / 1000.0);
+    work();
+    return {t.nsecsElapsed() / 1e6, (threadCpuSeconds() - main0) * 1000, (cpuSeconds() - cpu0) * 1000};
+}
+
+// The count and totals arrive from their own thread.
+void waitForCount(TfmSearch &w)
+{
+    while (w.foundRows() < 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (w.foundRows() < 0)
+            QThread::usleep(200);
+    }
+}
+
+void shown(TfmSearch &w)
+{
+    w.show();
+    QCoreApplication::processEvents(); // the first page painted
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: history_bench <folder made by bench_data> [runs]\n");
+        return 1;
+    }
+    const QString runPath = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/';
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    AppServices services(runPath);
+    DbConnection &db = services.db();
+
+    std::printf("workload: history windows on %s (dates 2023-07-01 .. 2026-06-30), %d runs each, %d cores\n",
+                qPrintable(runPath), runs, QThread::idealThreadCount());
+    for (const HistoryKind *kind : {&waybillHistory(), &acceptanceDraftHistory()}) {
+        const char *name = kind->waybillExtras ? "kdd" : "cdhp";
+        const qint64 n = db.scalarText(QStringLiteral("select count(*) from ") + kind->table()).toLongLong();
+        std::vector<Sample> open, counted, month, monthCount, number;
+        for (int r = 0; r < runs; ++r) {
+            std::unique_ptr<TfmSearch> w;
+            open.push_back(time([&] {
+                w = std::make_unique<TfmSearch>(*kind, db, services.config(), HistoryWindowHooks{});
+                shown(*w);
+            }));
+            counted.push_back(time([&] { waitForCount(*w); }));
+
+            // June 2025 and a receiver (payee) LIKE filter, as typed.
+            w->findChild<QCheckBox *>(QStringLiteral("ckNomatterRQ"))->setChecked(false);
+            w->findChild<QDateEdit *>(QStringLiteral("Date1"))->setDate(QDate(2025, 6, 1));
+            w->findChild<QDateEdit *>(QStringLiteral("Date2"))->setDate(QDate(2025, 6, 30));
+            w->findChild<QLineEdit *>(QStringLiteral("filterSKR"))->setText(QStringLiteral("单位123"));
+            month.push_back(time([&] {
+                w->btQurClick();
+                QCoreApplication::processEvents();
+            }));
+            monthCount.push_back(time([&] { waitForCount(*w); }));
+            if (r == 0)
+                std::printf("%-6s (June 2025 + \"单位123\": %lld rows)\n", name, w->foundRows());
+
+            w->findChild<QLineEdit *>(QStringLiteral("filterSKR"))->clear();
+            w->findChild<QCheckBox *>(QStringLiteral("ckNomatterRQ"))->setChecked(true);
+            // 精确查询 (runs a search)
+            w->findChild<QGroupBox *>(QStringLiteral("RadioMatch"))->findChildren<QRadioButton *>().first()->click();
+            waitForCount(*w);
+            auto *numberBox = w->findChild<QComboBox *>(kind->numberControl);
+            numberBox->setEditText(kind->waybillExtras ? QStringLiteral("SF%1").arg(n / 2, 12, 10, QLatin1Char('0'))
+                                                       : QString::number(1020005221000000LL + n / 2));
+            number.push_back(time([&] {
+                w->btQurClick();
+                QCoreApplication::processEvents();
+                waitForCount(*w);
+            }));
+            if (r == 0)
+                std::printf("%-6s (number %s: %lld rows)\n", name, qPrintable(numberBox->currentText()), w->foundRows());
+            w.reset();
+        }
+        report(name, "open window: first page shown (whole table)", n, open);
+        report(name, "  then its count and totals shown", n, counted);
+        report(name, "June 2025 + receiver/payee LIKE: first page", n, month);
+        report(name, "  then its count and totals", n, monthCount);
+        report(name, "exact bill number: rows, count and totals", n, number);
+    }
+
+    // Exports of up to 100,000 acceptance drafts, every column.
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/EPData.ini");
-    DataBuilder::buildMainDatabase(path);
-    DbConnection db(fileConnectionString(path));
-    std::printf("workload: %d waybills (DataKDDTable) and %d acceptance drafts (DataCDHPTable), 94 s apart from "
-                "2024-01-01 (about three years), 5000 receivers\n",
-                rows, rows);
-
-    // One row every 94 seconds; receivers and payees cycle through 5000 names.
-    fill(db,
-         QStringLiteral("insert into DataKDDTable (模板种类,寄件单位,寄件联系人,收件单位,收件联系人,寄件日期,总费用,快递单号,备注) "
-                        "with recursive c(i) as (select 1 union all select i+1 from c where i<:n) "
-                        "select '顺丰速运', '我方公司', '张三', '收件单位' || (i % 5000), '联系人' || (i % 977), "
-                        "datetime(1704067200 + i*94, 'unixepoch'), printf('%.2f', (i % 9000) / 7.0), "
-                        "printf('SF%012d', i), '' from c"),
-         rows);
-    fill(db,
-         QStringLiteral("insert into DataCDHPTable (模板种类,票据编号,票据状态,金额,出票日期,到期日期,收款人全称,出票人全称) "
-                        "with recursive c(i) as (select 1 union all select i+1 from c where i<:n) "
-                        "select '标准', printf('%d', 1020005221000000 + i), '已用', printf('%.2f', (i % 100000) / 3.0), "
-                        "datetime(1704067200 + i*94, 'unixepoch'), datetime(1704067200 + i*94 + 15552000, 'unixepoch'), "
-                        "'收款单位' || (i % 5000), '我方公司' from c"),
-         rows);
-    {
-        QElapsedTimer t;
-        t.start();
-        ensureHistoryIndexes(db);
-        std::printf("history indexes built in %.1f s (once per database)\n", t.elapsed() / 1000.0);
-    }
-    std::printf("database file: %lld MB\n\n", QFileInfo(path).size() / (1024 * 1024));
-
-    const HistoryKind &kdd = waybillHistory();
-    const HistoryKind &cdhp = acceptanceDraftHistory();
-    HistoryCriteria month;
-    month.anyDate = false;
-    month.dateFrom = QDate(2025, 6, 1);
-    month.dateTo = QDate(2025, 6, 30);
-
-    for (const HistoryKind *kind : {&kdd, &cdhp}) {
-        std::printf("-- %s\n", qPrintable(kind->table()));
-        HistorySearch search(*kind, db);
-        HistoryCriteria c = month;
-        c.payee = kind == &kdd ? QStringLiteral("单位123") : QStringLiteral("单位123");
-        const HistorySelect s = search.build(c);
-        DbGridModel model(db);
-        model.setTable(kind->table(), QStringLiteral("流水号"));
-        model.setFetchBatch(200);
-        int shown = 0;
-        report("first page: June 2025 + receiver LIKE, newest first", 7, [&] {
-            model.openQuery(s.sql, s.params);
-            shown = model.rowCount();
-        });
-        std::printf("   (%d rows on the first page, the grid holds %d rows, more to fetch: %s)\n", shown, model.rowCount(),
-                    model.hasMoreRows() ? "yes" : "no");
-        qint64 found = 0;
-        report("row count of that search", 7, [&] { found = search.count(s); });
-        std::printf("   (%lld rows found)\n", found);
-        const HistorySelect m = search.build(month);
-        QString sum;
-        report("totals over June 2025: sum(val(amount))", 7, [&] { sum = search.totals(m); });
-        std::printf("   (sum %s over %lld rows)\n", qPrintable(sum), search.count(m));
-
-        HistoryCriteria exact;
-        exact.exact = true;
-        exact.number = kind == &kdd ? QStringLiteral("SF000000500000") : QStringLiteral("1020005221500000");
-        const HistorySelect byNumber = search.build(exact);
-        report("exact bill number, first page", 7, [&] { model.openQuery(byNumber.sql, byNumber.params); });
-        HistoryCriteria payee;
-        payee.exact = true;
-        payee.payee = kind == &kdd ? QStringLiteral("收件单位4321") : QStringLiteral("收款单位4321");
-        const HistorySelect byPayee = search.build(payee);
-        report("exact payee/receiver, first page + count", 7, [&] {
-            model.openQuery(byPayee.sql, byPayee.params);
-            search.count(byPayee);
-        });
-        const HistorySelect all = search.build({});
-        report("whole table, first page (newest first)", 7, [&] { model.openQuery(all.sql, all.params); });
-        report("whole table: sum(val(amount))", 3, [&] { sum = search.totals(all); });
-        const QString col = kind->amountColumn;
-        report("whole table: sum(cast(amount as real)) for comparison", 3, [&] {
-            db.scalarText(QStringLiteral("select sum(cast(") + col + QStringLiteral(" as real)) from ") + kind->table());
-        });
-        const QString prefix = kind == &kdd ? QStringLiteral("SF0000005") : QStringLiteral("10200052215");
-        int listed = 0;
-        report("number drop-down: up to 200 numbers from a prefix", 7, [&] {
-            listed = db.query(QStringLiteral("select distinct ") + kind->numberColumn + QStringLiteral(" from ") + kind->table()
-                         + QStringLiteral(" where ") + kind->numberColumn + QStringLiteral(" >= :p and ")
-                         + kind->numberColumn + QStringLiteral(" < :q order by ") + kind->numberColumn
-                         + QStringLiteral(" limit 200"),
-                     {{QStringLiteral("p"), prefix}, {QStringLiteral("q"), prefix + QChar(0xFFFF)}})
-                         .recordCount();
-        });
-        std::printf("   (%d numbers listed for \"%s\")\n", listed, qPrintable(prefix));
-        std::printf("\n");
-    }
-
-    // Exports of 100,000 acceptance drafts, every column.
-    const int exportRows = std::min(rows, 100000);
+    const int exportRows = int(std::min<qint64>(
+        db.scalarText(QStringLiteral("select count(*) from DataCDHPTable")).toLongLong(), 100000));
     const QString sql = QStringLiteral("select * from DataCDHPTable order by 流水号 desc limit :n");
     QList<ExportColumn> columns;
     {
@@ -164,26 +162,17 @@ int main(int argc, char **argv)
             columns.append({i, probe.fieldNames().at(i)});
     }
     for (const bool xlsx : {false, true}) {
-        const long before = procKb("VmRSS:");
         const QString out = dir.path() + (xlsx ? QStringLiteral("/export.xlsx") : QStringLiteral("/export.csv"));
-        QElapsedTimer t;
-        const std::clock_t c0 = std::clock();
-        t.start();
-        long peak = before;
-        DbCursor cursor(db, sql, {{QStringLiteral("n"), exportRows}});
-        const auto tick = [&peak](qint64) {
-            peak = std::max(peak, procKb("VmRSS:"));
-            return true;
-        };
-        const ExportResult r = xlsx ? exportXlsx(cursor, columns, out, QStringLiteral("承兑汇票历史开票"), tick)
-                                    : exportCsv(cursor, columns, out, tick);
-        const double secs = t.nsecsElapsed() / 1e9;
-        std::printf("export %-5s %lld rows x %d columns: %.2f s wall, %.2f s cpu, %.0f rows/s, file %lld MB, "
-                    "rss before %ld MB, peak during %ld MB (+%ld MB)%s\n",
-                    xlsx ? "xlsx" : "csv", r.rows, int(columns.size()), secs,
-                    double(std::clock() - c0) / CLOCKS_PER_SEC, r.rows / secs, QFileInfo(out).size() / (1024 * 1024),
-                    before / 1024, peak / 1024, (peak - before) / 1024, r.ok ? "" : " FAILED");
+        ExportResult r;
+        const Sample s = time([&] {
+            DbCursor cursor(db, sql, {{QStringLiteral("n"), exportRows}});
+            r = xlsx ? exportXlsx(cursor, columns, out, QStringLiteral("承兑汇票历史开票"), {})
+                     : exportCsv(cursor, columns, out, {});
+        });
+        std::printf("export %-5s %lld rows x %d columns: wall %.2f s, cpu %.2f s, %.0f rows/s, file %lld MB, peak %.1f MB%s\n",
+                    xlsx ? "xlsx" : "csv", r.rows, int(columns.size()), s.wallMs / 1000, s.cpuMs / 1000,
+                    r.rows / (s.wallMs / 1000), QFileInfo(out).size() / (1024 * 1024), peakRssKb() / 1024.0,
+                    r.ok ? "" : " FAILED");
     }
-    std::printf("process peak (VmHWM): %ld MB\n", procKb("VmHWM:") / 1024);
     return 0;
 }

@@ -4,8 +4,11 @@
 //   print_bench [bills=1000] [output.pdf] [cheque|synthetic]
 //
 // cheque (the default): the delivered cheque template (id 1) filled as the
-// cheque window fills it, its samples with each bill's own payee and amount
-// (figures, capitals and digit cells). synthetic: a 33-item cheque-like
+// cheque window fills its bill: the template's settings applied once, then
+// for every bill the drawer, its own payee, the amount entry committed (the
+// window renders figures, capitals and digit cells from it), the issue date,
+// purpose and pay password, printed through the batch path (one document
+// reused for every page). synthetic: a 33-item cheque-like
 // layout of the bench's own, under its own template id and kind name so
 // that it never mixes with a delivered template.
 //
@@ -13,9 +16,12 @@
 // document, a page per bill.
 
 #include "BenchStats.h"
-#include "kinds/AmountRender.h"
+#include "bills/BillDocument.h"
 #include "kinds/BillKind.h"
+#include "kinds/ItemNames.h"
 #include "print/PrintEngine.h"
+#include "bills/PrintRun.h"
+#include "templates/TemplateRepository.h"
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
 
@@ -104,33 +110,19 @@ void makeTemplate(DbConnection &db)
     t.commit();
 }
 
-// The delivered cheque's samples and what its layout hides, read once.
-void loadChequeSamples(DbConnection &db, BenchBill &base)
+// Bill n as the cheque window fills it from a fresh bill on the template.
+void fillCheque(BillDocument &bill, const BillDocument &base, int n)
 {
-    const DbQuery q = db.query("select CtlName, CtlData from NameDict where CheckTypeName='支票' and PrintItem=1");
-    for (int r = 0; r < q.recordCount(); ++r)
-        base.values.insert(q.text(r, 0).toUpper(), q.text(r, 1));
-    const DbQuery l = db.query("select CtlName, NeedShow from ckControl where CheckTypeID=:id", {{"id", ChequeTemplateId}});
-    for (int r = 0; r < l.recordCount(); ++r)
-        if (l.text(r, 1).toInt() == 0)
-            base.hidden.insert(l.text(r, 0).toUpper());
-}
-
-// Bill n on the delivered cheque: its own payee and amount, the amount in
-// figures, capitals and over the digit cells as the cheque window renders it.
-void fillCheque(BenchBill &bill, const BenchBill &base, int n)
-{
-    bill.values = base.values;
-    bill.hidden = base.hidden;
-    const double amount = 1000 + n + 0.57;
-    const AmountRendering r = renderAmount(amount, QStringLiteral("人民币"), QStringLiteral("￥"), AmountOptions{});
-    bill.values.insert("ZDINCOMP", QStringLiteral("收款单位%1有限公司").arg(n));
-    bill.values.insert("CGINCOMP", bill.values.value("ZDINCOMP"));
-    bill.values.insert("ZDJEXX", r.figures);
-    bill.values.insert("CGJEXX", r.figures);
-    bill.values.insert("ZDJEDX", r.capitals);
-    for (int i = 0; i < r.cells.size() && i < amountCellNames().size(); ++i)
-        bill.values.insert(amountCellNames().at(i).toUpper(), r.cells.at(i));
+    bill.assign(base);
+    bill.setValue(::Item::DrawerName, QStringLiteral("深圳市某某贸易有限公司"));
+    bill.setValue(::Item::DrawerAccount, QStringLiteral("6222021234567890"));
+    bill.setValue(::Item::DrawerBank, QStringLiteral("某某银行深圳分行"));
+    bill.setValue(::Item::PayeeName, QStringLiteral("收款单位%1有限公司").arg(n));
+    bill.commitAmount(QString::number(1000 + n) + QStringLiteral(".57"));
+    bill.setIssueDate(QDate(2026, 12, 1).addDays(n % 30));
+    bill.setValue(::Item::Purpose, QStringLiteral("货款"));
+    bill.setValue(::Item::PayPassword, QStringLiteral("1234567890123456"));
+    bill.setValue(::Item::BillNumber, QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')));
 }
 
 void fillBill(BenchBill &bill, int n)
@@ -171,11 +163,8 @@ int main(int argc, char **argv)
     const QString dbPath = dir.filePath("EPData.ini");
     DataBuilder::buildMainDatabase(dbPath);
     DbConnection db(fileConnectionString(dbPath));
-    BenchBill base;
     if (synthetic)
         makeTemplate(db);
-    else
-        loadChequeSamples(db, base);
     const int templateId = synthetic ? SyntheticTemplateId : ChequeTemplateId;
 
     BillPrintJob job;
@@ -183,12 +172,12 @@ int main(int argc, char **argv)
     job.kindName = synthetic ? SyntheticKind : QStringLiteral("支票");
     job.moneyCode = QStringLiteral("￥");
     BenchBill bill;
-    auto fill = [&](int n) {
-        if (synthetic)
-            fillBill(bill, n);
-        else
-            fillCheque(bill, base, n);
-    };
+    const BillKind &chequeKind = *billKindByName(QStringLiteral("支票"));
+    BillDocument chequeBase(chequeKind), cheque(chequeKind);
+    if (!synthetic) {
+        const auto codeOf = [](const QString &) { return QStringLiteral("￥"); };
+        chequeBase.applyTemplate(TemplateRepository(db).settings(ChequeTemplateId), codeOf);
+    }
 
     // What one bill puts on paper, counted once outside the timing.
     int textsPerBill = 0;
@@ -199,8 +188,13 @@ int main(int argc, char **argv)
         request.templateId = templateId;
         counter.PrintPrepare(rec, request);
         counter.PrinterTransBegin(rec, 1);
-        fill(0);
-        counter.SendCheckToPrinter(rec, job, bill);
+        if (synthetic) {
+            fillBill(bill, 0);
+            counter.SendCheckToPrinter(rec, job, bill);
+        } else {
+            fillCheque(cheque, chequeBase, 0);
+            counter.SendCheckToPrinter(rec, printJobFor(cheque), cheque);
+        }
         counter.PrinterTransEnd(rec);
         textsPerBill = int(rec.texts.size());
         std::printf("first bill's text outs:");
@@ -218,18 +212,32 @@ int main(int argc, char **argv)
     timer.start();
     PrintPrepareRequest request;
     request.templateId = templateId;
-    if (!engine.PrintPrepare(pdf, request)) {
-        std::fprintf(stderr, "preparation refused\n");
-        return 1;
+    if (synthetic) {
+        if (!engine.PrintPrepare(pdf, request)) {
+            std::fprintf(stderr, "preparation refused\n");
+            return 1;
+        }
+        engine.PrinterTransBegin(pdf, 0);
+        for (int n = 0; n < bills; ++n) {
+            if (n)
+                engine.NewCheckPage(pdf);
+            fillBill(bill, n);
+            engine.SendCheckToPrinter(pdf, job, bill);
+        }
+        engine.PrinterTransEnd(pdf);
+    } else {
+        const PrintReport report = PrintRun(engine, pdf).printPages(
+            bills,
+            [&](int n) -> const BillDocument & {
+                fillCheque(cheque, chequeBase, n);
+                return cheque;
+            },
+            request);
+        if (!report.clean()) {
+            std::fprintf(stderr, "print failed: %s\n", qPrintable(report.texts().join(u'；')));
+            return 1;
+        }
     }
-    engine.PrinterTransBegin(pdf, 0);
-    for (int n = 0; n < bills; ++n) {
-        if (n)
-            engine.NewCheckPage(pdf);
-        fill(n);
-        engine.SendCheckToPrinter(pdf, job, bill);
-    }
-    engine.PrinterTransEnd(pdf);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
 

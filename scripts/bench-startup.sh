@@ -6,22 +6,30 @@
 # copy of it in a fresh folder makes that folder the program folder, as for
 # the real program. Prints wall time, CPU time and peak memory per run and
 # the min/median/max over the runs, without a display (offscreen).
-#   scripts/bench-startup.sh [build-dir] [runs]
+#   scripts/bench-startup.sh [build-dir] [runs] [filled-folder]
+# With a folder made by bench_data, every run folder starts on (a hard link
+# to) its database instead of a new one: the start on a filled database.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 RUNS=${2:-10}
+FILLED=${3:-}
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD" -j 2 --target startup_bench >/dev/null
-WORK=$(mktemp -d)
+[ -n "${SKIP_BUILD:-}" ] || cmake --build "$BUILD" -j 2 --target startup_bench >/dev/null
+# Beside the build, so that a filled database can be hard-linked.
+WORK=$(mktemp -d -p "$BUILD")
 trap 'rm -rf "$WORK"' EXIT
 first=() later=()
 for i in $(seq "$RUNS"); do
   dir="$WORK/run$i"
   mkdir -p "$dir"
   cp "$BUILD/startup_bench" "$dir/slipdeck"
+  if [ -n "$FILLED" ]; then
+    mkdir -p "$dir/Data"
+    ln "$FILLED/Data/EPData.ini" "$dir/Data/EPData.ini"
+  fi
   for kind in first later; do
     QT_QPA_PLATFORM=offscreen /usr/bin/time -o "$WORK/time" -f 'T %e %U %S %M' "$dir/slipdeck" >/dev/null 2>&1 || true
     out=$(grep '^T ' "$WORK/time" || true)
@@ -41,6 +49,12 @@ report() {
     printf "%-30s runs=%d wall ms min/median/max %d/%d/%d, CPU ms min/median/max %d/%d/%d, peak RSS max %.1f MB\n",
       n, nw, w[1], w[int((nw+1)/2)], w[nw], c[1], c[int((nw+1)/2)], c[nw], $3}'
 }
-echo "Slipdeck start-up (whole process, to the idle frame), $RUNS runs on $(nproc) cores:"
-report "first start (database built)" "${first[@]}"
+if [ -n "$FILLED" ]; then
+  rows=$(sqlite3 "$FILLED/Data/EPData.ini" "select (select count(*) from DataKDDTable) || ' waybills, ' || (select count(*) from DataCDHPTable) || ' acceptance drafts'" 2>/dev/null || echo "?")
+  echo "Slipdeck start-up (whole process, to the idle frame) on a filled database ($rows), $RUNS runs on $(nproc) cores:"
+  report "first start on the folder" "${first[@]}"
+else
+  echo "Slipdeck start-up (whole process, to the idle frame), $RUNS runs on $(nproc) cores:"
+  report "first start (database built)" "${first[@]}"
+fi
 report "later start" "${later[@]}"

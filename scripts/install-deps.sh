@@ -25,6 +25,8 @@ PKGS=(
   cups cups-client cups-bsd printer-driver-cups-pdf
   dpkg-dev lintian
   python3 python3-openpyxl python3-xlwt
+  # the benchmarks: time for CPU and memory, sqlite3 for their data
+  time sqlite3
 )
 # `install-deps.sh fuzz`: also the compiler of the fuzz build.
 for arg in "$@"; do

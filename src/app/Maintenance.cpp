@@ -1,5 +1,6 @@
 #include "app/Maintenance.h"
 
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "templates/SystemPictures.h"
 
@@ -66,6 +67,16 @@ ClearReport clearCaches(DbConnection &db, const QString &runPath)
             report.picturesRemoved << name;
     }
     return report;
+}
+
+DatabaseCheckReport checkDatabase(const QString &runPath)
+{
+    const QString path = runPath + QStringLiteral("Data/EPData.ini");
+    const DataBuilder::DatabaseCheck check =
+        DataBuilder::checkMainDatabase(path, DataBuilder::SchemaCheck::BeforeUpgrade, DataBuilder::EngineCheck::Full);
+    if (check.state == DataBuilder::DatabaseCheck::State::Sound)
+        return {true, kDatabaseSound};
+    return {false, DataBuilder::damagedDatabaseMessage(path, check.problem)};
 }
 
 } // namespace Maintenance

@@ -14,7 +14,7 @@ namespace Maintenance {
 inline const QString kCleared = QStringLiteral("缓存清除成功！");
 inline const QString kClearedReopen = QStringLiteral("缓存清除需要关闭开单界面重新打开！");
 inline const QString kClearFailed = QStringLiteral("清除软件缓存失败！");
-inline const QString kRepairNotReady = QStringLiteral("正在建设!");
+inline const QString kDatabaseSound = QStringLiteral("数据库检查完毕，没有发现问题。");
 
 struct ClearReport {
     bool ok = false;
@@ -31,6 +31,15 @@ struct ClearReport {
 // form picture and the "sys_" pictures). When the template pictures cannot be
 // read, no picture is deleted.
 ClearReport clearCaches(DbConnection &db, const QString &runPath);
+
+// "  修复压缩数据库": the whole database file under runPath checked by the
+// engine (every page, as after an unclean end) and against the shipped
+// schema. The message for the clerk, and whether the file is sound.
+struct DatabaseCheckReport {
+    bool sound = false;
+    QString message;
+};
+DatabaseCheckReport checkDatabase(const QString &runPath);
 
 // True for a picture the program uses by its fixed name.
 bool isProgramPicture(const QString &fileName);

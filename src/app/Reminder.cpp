@@ -96,7 +96,10 @@ DueReminder::Check DueReminder::check(const QDate &today)
         return out;
 
     try {
-        out.count = m_db.query(statement.sql, statement.params).recordCount();
+        // Counted by the engine: the list itself is read only when the clerk
+        // asks to see it.
+        out.count = m_db.scalarText(QStringLiteral("select count(*) from (") + statement.sql + u')', statement.params)
+                        .toInt();
     } catch (const DbError &) {
         // Databases of earlier releases lack the due-date column.
         if (!TDBTable::columnExists(draftTable(), kDueColumn, m_db))

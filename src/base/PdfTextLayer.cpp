@@ -37,16 +37,26 @@ QHash<char32_t, char32_t> radicalsFromFonts()
             const QRawFont font = QRawFont::fromFont(QFont(family));
             if (!font.isValid() || !font.familyName().contains(family.section(u' ', 0, 0), Qt::CaseInsensitive))
                 continue;
+            // The radicals still without an ideograph, by glyph; then the
+            // first ideograph drawn with each of those glyphs. Only the few
+            // hundred radical glyphs are kept, not a table of every ideograph.
             const QList<quint32> rg = font.glyphIndexesForString(radicals);
-            const QList<quint32> ig = font.glyphIndexesForString(ideographs);
-            QHash<quint32, char32_t> byGlyph;
-            for (int i = 0; i < ig.size(); ++i)
-                if (ig.at(i) != 0 && !byGlyph.contains(ig.at(i)))
-                    byGlyph.insert(ig.at(i), char32_t(0x4E00 + i));
+            QHash<quint32, QList<char32_t>> radicalsOfGlyph;
             for (int i = 0; i < rg.size(); ++i) {
                 const char32_t r = kRadicalsFirst + char32_t(i);
-                if (rg.at(i) != 0 && byGlyph.contains(rg.at(i)) && !out.contains(r))
-                    out.insert(r, byGlyph.value(rg.at(i)));
+                if (rg.at(i) != 0 && !out.contains(r))
+                    radicalsOfGlyph[rg.at(i)].append(r);
+            }
+            if (radicalsOfGlyph.isEmpty())
+                continue;
+            const QList<quint32> ig = font.glyphIndexesForString(ideographs);
+            for (int i = 0; i < ig.size() && !radicalsOfGlyph.isEmpty(); ++i) {
+                const auto it = radicalsOfGlyph.find(ig.at(i));
+                if (it == radicalsOfGlyph.end())
+                    continue;
+                for (const char32_t r : it.value())
+                    out.insert(r, char32_t(0x4E00 + i));
+                radicalsOfGlyph.erase(it);
             }
         }
     }

@@ -170,7 +170,7 @@ void BillDocument::setChecked(const QString &item, bool checked)
 
     const QString key = item.toUpper();
     for (const HidingBox &box : m_kind.hiding)
-        if (box.box.toUpper() == key)
+        if (box.box.compare(key, Qt::CaseInsensitive) == 0)
             applyHidingBox(box);
     if (amountOptions().contains(key))
         renderAmount();
@@ -692,11 +692,15 @@ QStringList BillDocument::fromRow(const BillRow &row, const std::function<QStrin
 BillControl BillDocument::findControl(const QString &itemName) const
 {
     BillControl c;
-    const Item *i = find(itemName);
-    if (!i)
+    // Asked for every item of every page: the name is converted and looked
+    // up once.
+    const QString key = itemName.toUpper();
+    const auto it = m_items.constFind(key);
+    if (it == m_items.cend())
         return c;
+    const Item *i = &it.value();
     c.kind = i->type;
-    c.visible = !isHidden(itemName);
+    c.visible = i->hidden >= 0 ? i->hidden == 0 : !(m_layoutKnown && !m_layoutShown.contains(key));
     c.checked = i->checked;
     c.text = i->text;
     c.className = i->className;

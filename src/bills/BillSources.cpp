@@ -124,3 +124,38 @@ std::unique_ptr<BillDocument> storedBillDocument(DbConnection &db, const BillKin
         *messages = said;
     return doc;
 }
+
+StoredBillPages::StoredBillPages(DbConnection &db, const BillKind &kind, int templateId)
+    : m_db(db)
+    , m_row(db, QStringLiteral("select * from %1 where 流水号=:id").arg(DbConnection::checkedName(kind.historyTable)))
+    , m_base(kind)
+    , m_page(kind)
+{
+    m_base.applyTemplate(TemplateRepository(db).settings(templateId),
+                         [this](const QString &name) { return moneyCode(name); });
+}
+
+QString StoredBillPages::moneyCode(const QString &name)
+{
+    const auto known = m_moneyCodes.constFind(name);
+    if (known != m_moneyCodes.cend())
+        return *known;
+    const QString code = moneyCodeOf(m_db, name);
+    m_moneyCodes.insert(name, code);
+    return code;
+}
+
+const BillDocument *StoredBillPages::page(qint64 billId, QStringList *messages)
+{
+    const DbQuery q = m_row.query({{QStringLiteral("id"), billId}});
+    if (q.isEmpty())
+        return nullptr;
+    BillRow row;
+    for (int f = 0; f < q.fieldCount(); ++f)
+        row.insert(q.fieldNames().at(f), q.text(f));
+    m_page.assign(m_base);
+    const QStringList said = m_page.fromRow(row, [this](const QString &name) { return moneyCode(name); });
+    if (messages)
+        *messages = said;
+    return &m_page;
+}

@@ -6,6 +6,7 @@
 // printer.
 
 #include "bills/BillDocument.h"
+#include "db/Database.h"
 #include "print/PrintEngine.h"
 
 #include <QHash>
@@ -59,6 +60,30 @@ private:
 // show (an amount that cannot be rendered). Raises DbError.
 std::unique_ptr<BillDocument> storedBillDocument(DbConnection &db, const BillKind &kind, const BillRow &row,
                                                  int templateId, QStringList *messages = nullptr);
+
+// Stored bills of one kind on one template, one after another, for a print
+// run of many pages: the template's settings are read once, each row by one
+// prepared statement, and one document is filled again for every bill, so a
+// run holds one bill whatever its length. Each page is what
+// storedBillDocument() gives for the row. Destroy before the connection.
+class StoredBillPages {
+public:
+    // Raises DbError.
+    StoredBillPages(DbConnection &db, const BillKind &kind, int templateId);
+
+    // The bill's document, valid until the next call; null when there is no
+    // such bill. messages: as storedBillDocument(). Raises DbError.
+    const BillDocument *page(qint64 billId, QStringList *messages = nullptr);
+
+private:
+    QString moneyCode(const QString &name);
+
+    DbConnection &m_db;
+    DbPrepared m_row;
+    BillDocument m_base;
+    BillDocument m_page;
+    QHash<QString, QString> m_moneyCodes; // by currency name
+};
 
 // The money code ("￥") of a currency name; "" when unknown or on error.
 QString moneyCodeOf(DbConnection &db, const QString &moneyName);

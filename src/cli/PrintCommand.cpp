@@ -14,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextStream>
 #include <memory>
@@ -170,8 +171,11 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
     }
 
     // A damaged database is named with the engine's words, never mistaken for
-    // a missing template or printed without the items it lacks.
-    const DataBuilder::DatabaseCheck check = DataBuilder::checkMainDatabase(dbFile);
+    // a missing template or printed without the items it lacks. Only the
+    // schema: reading every page would cost more than the print as the data
+    // grows; the program checks the whole file after an unclean end.
+    const DataBuilder::DatabaseCheck check =
+        DataBuilder::checkMainDatabase(dbFile, DataBuilder::SchemaCheck::Complete, DataBuilder::EngineCheck::SchemaOnly);
     if (check.state != DataBuilder::DatabaseCheck::State::Sound) {
         err << QStringLiteral("数据库不能使用：") << dbFile << QStringLiteral("：") << check.problem << Qt::endl;
         return kPrintFailed;
@@ -257,8 +261,10 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         }
 
         // What prints: the stored bills as their window shows them, one page
-        // each in the order given, or the samples.
-        std::vector<std::unique_ptr<BillDocument>> bills;
+        // each in the order given, or the samples. Every bill and its
+        // template are looked up before anything prints; the pages are then
+        // made one at a time, so a long range holds one bill.
+        QList<qint64> ids;
         std::unique_ptr<MapValueSource> samples;
         QString moneyCode;
         if (p.isSet(o.bill)) {
@@ -266,29 +272,34 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                 err << QStringLiteral("打印已保存的票据需要 --kind。") << Qt::endl;
                 return kBadRequest;
             }
-            const QList<qint64> ids = billIds(p.value(o.bill));
+            ids = billIds(p.value(o.bill));
             if (ids.isEmpty()) {
                 err << QStringLiteral("没有找到流水号为") << p.value(o.bill) << QStringLiteral("的") << kind->kindName
                     << Qt::endl;
                 return kBadRequest;
             }
             const std::optional<CheckTypeRecord> given = tmpl;
-            BillStore store(db, *kind);
-            for (const qint64 billId : ids) {
-                const std::optional<BillRow> row = store.load(billId);
-                if (!row) {
+            DbPrepared lastNameOf(db, QStringLiteral("select 模板种类 from %1 where 流水号=:id")
+                                          .arg(DbConnection::checkedName(kind->historyTable)));
+            QHash<QString, int> templateOfName; // 模板种类 → template id
+            for (const qint64 billId : std::as_const(ids)) {
+                const DbQuery row = lastNameOf.query({{QStringLiteral("id"), billId}});
+                if (row.isEmpty()) {
                     err << QStringLiteral("没有找到流水号为") << billId << QStringLiteral("的") << kind->kindName
                         << Qt::endl;
                     return kBadRequest;
                 }
-                const QString lastName = row->value(QStringLiteral("模板种类"));
-                std::optional<CheckTypeRecord> own = given;
-                if (!own) {
+                if (given)
+                    continue;
+                const QString lastName = row.text(0);
+                auto known = templateOfName.constFind(lastName);
+                if (known == templateOfName.cend()) {
                     int id = catalog.loadCheckTypeIDByFirstAndLastName(kind->kindName, lastName);
                     if (id <= 0)
                         id = catalog.loadDefaultCheckTypeId(kind->kindName);
                     for (const QString &note : catalog.takeNotes())
                         err << QStringLiteral("提示：") << note << Qt::endl;
+                    std::optional<CheckTypeRecord> own;
                     if (id > 0)
                         own = catalog.loadCheckTypeRecord(id);
                     if (!own) {
@@ -296,20 +307,17 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
                             << Qt::endl;
                         return kBadRequest;
                     }
+                    if (!tmpl)
+                        tmpl = own;
+                    known = templateOfName.insert(lastName, own->checkTypeId);
                 }
                 // One document has one paper and one layout.
-                if (tmpl && tmpl->checkTypeId != own->checkTypeId) {
-                    err << QStringLiteral("流水号为") << billId << QStringLiteral("的票据用模板") << own->typeName
+                if (*known != tmpl->checkTypeId) {
+                    err << QStringLiteral("流水号为") << billId << QStringLiteral("的票据用模板")
+                        << catalog.loadCheckTypeRecord(*known).value_or(CheckTypeRecord{}).typeName
                         << QStringLiteral("，与前面的票据不同；请分开打印或用 --template 指定模板。") << Qt::endl;
                     return kBadRequest;
                 }
-                tmpl = own;
-                QStringList said;
-                bills.push_back(storedBillDocument(db, *kind, *row, tmpl->checkTypeId, &said));
-                for (const QString &m : said)
-                    err << QStringLiteral("提示：") << m << Qt::endl;
-                if (!said.isEmpty())
-                    return kPrintFailed; // the window would refuse the stored amount
             }
         } else {
             samples = std::make_unique<SampleValueSource>(db, kind->kindName, tmpl->checkTypeId);
@@ -386,11 +394,36 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         request.noTemplateMessage = kind->noTemplateMessage;
         request.paper = paper;
         PrintReport report;
-        if (!bills.empty()) {
-            QList<const BillDocument *> documents;
-            for (const auto &b : bills)
-                documents.append(b.get());
-            report = PrintRun(engine, *device).print(documents, request, copies);
+        QStringList refused; // what the window would say of a stored bill
+        if (!ids.isEmpty()) {
+            StoredBillPages pages(db, *kind, tmpl->checkTypeId);
+            const auto pageAt = [&](int i) -> const BillDocument & {
+                const BillDocument *bill = pages.page(ids.at(i), &refused);
+                if (!bill)
+                    throw DbError(QStringLiteral("没有找到流水号为%1的%2").arg(ids.at(i)).arg(kind->kindName));
+                // The window would refuse the stored amount: the document is
+                // abandoned, nothing of it prints.
+                if (!refused.isEmpty())
+                    throw DbError(refused.join(u'；'));
+                return *bill;
+            };
+            PrintRun run(engine, *device);
+            if (ids.size() == 1) {
+                const BillDocument *bill = pages.page(ids.first(), &refused);
+                if (!bill || !refused.isEmpty()) {
+                    if (!bill)
+                        err << QStringLiteral("没有找到流水号为") << ids.first() << QStringLiteral("的")
+                            << kind->kindName << Qt::endl;
+                    for (const QString &m : std::as_const(refused))
+                        err << QStringLiteral("提示：") << m << Qt::endl;
+                    return failed();
+                }
+                report = run.print({bill}, request, copies);
+            } else {
+                const QString title = kind->kindName + u' ' + QString::number(ids.first()) + u'-'
+                                      + QString::number(ids.last());
+                report = run.printPages(int(ids.size()), pageAt, request, {}, title);
+            }
         } else {
             // A template's samples: one page of the engine's own steps.
             if (engine.PrintPrepare(*device, request)) {
@@ -411,8 +444,11 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             }
             report.messages = engine.takeMessages();
         }
+        for (const QString &m : std::as_const(refused))
+            err << QStringLiteral("提示：") << m << Qt::endl;
         for (const PrintMessage &m : report.messages)
-            err << m.caption << QStringLiteral("：") << m.text << Qt::endl;
+            if (refused.isEmpty() || !m.text.endsWith(refused.join(u'；')))
+                err << m.caption << QStringLiteral("：") << m.text << Qt::endl;
         if (!report.clean())
             return failed(); // an item or the printer reported an error
         if (pdf && !pdf->commit()) {
@@ -420,8 +456,8 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
             return kPrintFailed;
         }
         out << QStringLiteral("已打印 ") << tmpl->typeName;
-        if (bills.size() > 1)
-            out << QStringLiteral("（%1 张）").arg(bills.size());
+        if (ids.size() > 1)
+            out << QStringLiteral("（%1 张）").arg(ids.size());
         out << QStringLiteral(" → ") << target << Qt::endl;
         return kOk;
     } catch (const DbError &e) {

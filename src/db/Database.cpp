@@ -864,6 +864,35 @@ bool DbPrepared::run(const SqlParams &params)
     return row;
 }
 
+DbQuery DbPrepared::query(const SqlParams &params)
+{
+    m_conn.open();
+    if (!m_impl->st)
+        m_impl->st = std::make_unique<Statement>(m_conn.handle(), m_impl->sql, mergeParams(params, m_impl->added));
+    else
+        m_impl->st->rebind(mergeParams(params, m_impl->added));
+    sqlite3_stmt *st = m_impl->st->get();
+    const int cols = sqlite3_column_count(st);
+    QStringList names;
+    names.reserve(cols);
+    for (int i = 0; i < cols; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(st, i));
+    QVector<QVector<QVariant>> rows;
+    try {
+        while (m_impl->st->step() == SQLITE_ROW) {
+            QVector<QVariant> row(cols);
+            for (int i = 0; i < cols; ++i)
+                row[i] = columnValue(st, i);
+            rows.append(std::move(row));
+        }
+    } catch (const DbError &) {
+        m_impl->st->reset();
+        throw;
+    }
+    m_impl->st->reset();
+    return DbQuery(std::move(names), std::move(rows));
+}
+
 // ---------------------------------------------------------------- DbCursor
 
 struct DbCursor::Impl {

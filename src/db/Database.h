@@ -173,6 +173,8 @@ public:
     DbPrepared &operator=(const DbPrepared &) = delete;
     // Runs the statement with these values; true when it gave a row.
     bool run(const SqlParams &params);
+    // Runs the statement with these values and returns its rows.
+    DbQuery query(const SqlParams &params);
 
 private:
     struct Impl;

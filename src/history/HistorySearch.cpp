@@ -174,6 +174,21 @@ QString HistorySearch::totals(const HistorySelect &select)
     return m_db.scalarText(sql, select.params);
 }
 
+QStringList HistorySearch::templateNames()
+{
+    // A skip scan: each step asks the index for the next name after the last.
+    const QString table = DbConnection::checkedName(m_kind.table());
+    const QString col = HistoryColumn::TemplateName;
+    return m_db
+        .query(QStringLiteral("with recursive names(v) as ("
+                              "select (select min(%1) from %2 where %1 > '') "
+                              "union all select (select min(%1) from %2 where %1 > names.v) from names "
+                              "where names.v is not null) "
+                              "select v from names where v is not null")
+                   .arg(col, table))
+        .columnTexts();
+}
+
 qint64 HistorySearch::count(const HistorySelect &select)
 {
     QString sql = QStringLiteral("select count(*) from ") + DbConnection::checkedName(m_kind.table());
@@ -189,6 +204,8 @@ void ensureHistoryIndexes(DbConnection &db)
         cols << k->payer.columns << k->payee.columns;
         if (k->draftExtras)
             cols << HistoryColumn::DueDate;
+        if (k->waybillExtras)
+            cols << HistoryColumn::TemplateName;
         try {
             if (!db.tableExists(k->table()))
                 continue;

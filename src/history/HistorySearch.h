@@ -72,6 +72,11 @@ public:
     // Number of rows of the select; raises DbError.
     qint64 count(const HistorySelect &select);
 
+    // The template names stored in the table (模板种类, not empty), each once,
+    // in order: read through the column's index one name at a time, so the
+    // cost follows the number of names, not of rows. Raises DbError.
+    QStringList templateNames();
+
     // The real columns of the table, in table order.
     const QStringList &columns();
 
@@ -85,6 +90,7 @@ private:
     QString m_last;
 };
 
-// Indexes the history searches lean on (number, parties, dates); created when
+// Indexes the history searches lean on (number, parties, dates, the waybill's
+// template names); created when
 // missing, cheap when present. Errors (a read-only database) are ignored.
 void ensureHistoryIndexes(DbConnection &db);

@@ -7,6 +7,7 @@
 #include "templates/SystemPictures.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -744,6 +745,13 @@ QStringList writePictures(const QString &imageDir, bool onlyMissing, const QStri
     QStringList written;
     const QDir dir(imageDir);
     dir.mkpath(QStringLiteral("."));
+    // Every start asks: reading the content sources only when a picture is
+    // missing keeps a start with all pictures in place from parsing them all.
+    if (onlyMissing && onlyNames
+        && std::all_of(onlyNames->cbegin(), onlyNames->cend(), [&dir](const QString &name) {
+               return name.trimmed().isEmpty() || SystemPictures::isReadablePicture(dir.filePath(name));
+           }))
+        return written;
     const ContentSet content = loadContent();
     for (const TemplateSource &t : content.templates) {
         if (onlyNames && !onlyNames->contains(t.image, Qt::CaseInsensitive))

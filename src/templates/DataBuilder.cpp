@@ -107,8 +107,9 @@ void buildFile(const QString &path, const QString &schemaFile, bool forPackage)
     }
 }
 
-// The tables and columns of the shipped schema, from an in-memory build.
-QList<QPair<QString, QStringList>> shippedSchema()
+// The tables and columns of the shipped schema, from an in-memory build made
+// once per process.
+QList<QPair<QString, QStringList>> buildShippedSchema()
 {
     DbConnection mem(fileConnectionString(QStringLiteral(":memory:")));
     mem.open(true);
@@ -119,6 +120,48 @@ QList<QPair<QString, QStringList>> shippedSchema()
     for (int r = 0; r < q.recordCount(); ++r)
         tables.append({q.text(r, 0), mem.columnNames(q.text(r, 0))});
     return tables;
+}
+
+const QList<QPair<QString, QStringList>> &shippedSchema()
+{
+    static const QList<QPair<QString, QStringList>> tables = buildShippedSchema();
+    return tables;
+}
+
+const QString kInUsePrefix = QStringLiteral("EPData.ini.inuse.");
+
+struct LeftMarker {
+    QString path;
+    QByteArray content;
+};
+
+// The in-use markers that programs which used this folder left behind when
+// they ended without their clean exit (killed, crashed, the power lost):
+// their process is gone. They are removed; the caller puts them back when
+// the file turns out damaged, so that every later start checks it again.
+QList<LeftMarker> markersOfAnUncleanEnd(const QDir &data)
+{
+    QList<LeftMarker> left;
+    for (const QString &name : data.entryList({kInUsePrefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        const QString path = data.filePath(name);
+        QByteArray content;
+        if (QFile f(path); f.open(QIODevice::ReadOnly))
+            content = f.readAll();
+        QLockFile marker(path);
+        marker.setStaleLockTime(0); // stale only when its program is gone
+        if (marker.tryLock(0)) {
+            left.append({path, content});
+            marker.unlock(); // removes it
+        }
+    }
+    return left;
+}
+
+void putBack(const QList<LeftMarker> &markers)
+{
+    for (const LeftMarker &m : markers)
+        if (QFile f(m.path); f.open(QIODevice::WriteOnly))
+            f.write(m.content);
 }
 
 // Tables the program creates by itself when they are missing.
@@ -142,7 +185,7 @@ bool addedByUpgrade(const QString &table, const QString &column)
 
 } // namespace
 
-DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema)
+DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema, EngineCheck engine)
 {
     DatabaseCheck check;
     const QFileInfo file(path);
@@ -154,12 +197,14 @@ DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema)
     try {
         DbConnection db(fileConnectionString(path));
         db.setReadOnly(true);
-        const DbQuery quick = db.query(QStringLiteral("PRAGMA quick_check"));
-        const QStringList findings = quick.columnTexts();
-        if (findings != QStringList{QStringLiteral("ok")}) {
-            check.state = DatabaseCheck::State::Damaged;
-            check.problem = QStringLiteral("数据库引擎检查未通过：") + findings.mid(0, 5).join(QStringLiteral("；"));
-            return check;
+        if (engine == EngineCheck::Full) {
+            const DbQuery quick = db.query(QStringLiteral("PRAGMA quick_check"));
+            const QStringList findings = quick.columnTexts();
+            if (findings != QStringList{QStringLiteral("ok")}) {
+                check.state = DatabaseCheck::State::Damaged;
+                check.problem = QStringLiteral("数据库引擎检查未通过：") + findings.mid(0, 5).join(QStringLiteral("；"));
+                return check;
+            }
         }
         if (db.scalarText(QStringLiteral("select count(*) from sqlite_master where type='table'")).toInt() == 0) {
             check.state = DatabaseCheck::State::Empty;
@@ -227,6 +272,7 @@ DataFilesReport prepareDataFiles(const QString &runPath)
     // A second program started at the same moment waits here until the first
     // has built (or checked) the files. A folder that cannot be written needs
     // no lock: nothing can be built there.
+    QList<LeftMarker> leftMarkers;
     QLockFile lock(mainDb + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // stale only when its program is gone
     const bool locked = lock.tryLock(120000);
@@ -240,12 +286,19 @@ DataFilesReport prepareDataFiles(const QString &runPath)
                                     QStringLiteral("EPData.ini.part*")};
         for (const QString &name : data.entryList(leftovers, QDir::Files | QDir::Hidden))
             QFile::remove(data.filePath(name));
+        leftMarkers = markersOfAnUncleanEnd(data);
+        report.uncleanEnd = !leftMarkers.isEmpty();
+        auto marker = std::make_shared<QLockFile>(data.filePath(kInUsePrefix + QString::number(QCoreApplication::applicationPid())));
+        marker->setStaleLockTime(0);
+        if (marker->tryLock(0))
+            report.inUse = std::move(marker);
     }
     if (!QFileInfo::exists(mainDb)) {
         buildMainDatabase(mainDb);
         report.created = true;
     } else {
-        const DatabaseCheck check = checkMainDatabase(mainDb, SchemaCheck::BeforeUpgrade);
+        const DatabaseCheck check = checkMainDatabase(
+            mainDb, SchemaCheck::BeforeUpgrade, report.uncleanEnd ? EngineCheck::Full : EngineCheck::SchemaOnly);
         if (check.state == DatabaseCheck::State::Empty && locked) {
             // Nothing of the clerk's is in it (a build that never finished, or a
             // file emptied by hand): build the delivered database in its place.
@@ -256,6 +309,7 @@ DataFilesReport prepareDataFiles(const QString &runPath)
                                   .arg(QDir::toNativeSeparators(mainDb), check.problem);
         } else if (check.state != DatabaseCheck::State::Sound) {
             report.damaged = damagedDatabaseMessage(mainDb, check.problem);
+            putBack(leftMarkers);
             return report;
         }
     }

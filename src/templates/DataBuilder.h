@@ -11,8 +11,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class DbConnection;
+class QLockFile;
 
 namespace DataBuilder {
 
@@ -40,9 +42,15 @@ enum class SchemaCheck {
     BeforeUpgrade, // not those the program adds itself when missing (schema
                    // upgrade, due-date reminder, spreadsheet import)
 };
-// Checks the main database at path: the engine's quick check, then the
-// tables and columns of the shipped schema. Only reads.
-DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema = SchemaCheck::Complete);
+// How deep the engine looks into the file.
+enum class EngineCheck {
+    Full,       // the engine's quick check reads every page: its cost grows with the data
+    SchemaOnly, // only the header and the schema pages: the same cost at any size
+};
+// Checks the main database at path: the engine's quick check (when asked
+// for), then the tables and columns of the shipped schema. Only reads.
+DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema = SchemaCheck::Complete,
+                                EngineCheck engine = EngineCheck::Full);
 
 struct DataFilesReport {
     bool created = false; // a database file was built
@@ -51,6 +59,12 @@ struct DataFilesReport {
     // Not empty: the main database cannot be used; the whole message for the
     // clerk, naming the file and the way out.
     QString damaged;
+    // An earlier program on this folder ended without its clean exit, so the
+    // whole file was checked, not only its schema.
+    bool uncleanEnd = false;
+    // Held while the program runs (Data/EPData.ini.inuse.<pid>); dropping it
+    // is the clean exit. Null when the folder cannot be written.
+    std::shared_ptr<QLockFile> inUse;
 };
 
 // Under runPath (with trailing '/'), creates Data/EPData.ini and
@@ -62,7 +76,10 @@ struct DataFilesReport {
 // is built anew only when it holds no data (0 bytes, no tables), which the
 // report's notices say; a damaged one is reported and left as it is (a
 // database of an earlier release that lacks only what the program adds
-// itself is not damaged).
+// itself is not damaged). The schema is checked on every start; the whole
+// file (the engine's quick check, whose cost grows with the data) only when
+// a program that used this folder before ended without its clean exit: its
+// in-use marker is still there while its process is gone.
 // Raises DbError when a file cannot be built.
 DataFilesReport prepareDataFiles(const QString &runPath);
 // The same; returns true when it created a database file. Raises DbError

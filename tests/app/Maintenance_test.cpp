@@ -71,4 +71,33 @@ TEST(ClearCaches, FailureStopsAndKeepsEverything)
     EXPECT_TRUE(QFileInfo::exists(run.path("Image/unused.jpg")));
 }
 
+// The maintenance menu's check reads every page, whatever the last end was.
+TEST(CheckDatabase, ReadsEveryPageAndNamesTheFileWhenDamaged)
+{
+    TestRunDir run;
+    const Maintenance::DatabaseCheckReport sound = Maintenance::checkDatabase(run.runPath());
+    EXPECT_TRUE(sound.sound);
+    EXPECT_EQ(sound.message, Maintenance::kDatabaseSound);
+
+    const QString path = run.path("Data/EPData.ini");
+    {
+        DbConnection db(run.connectionString());
+        db.exec("PRAGMA journal_mode=DELETE");
+        DbTransaction tx(db);
+        for (int i = 0; i < 3000; ++i)
+            db.exec("insert into DataKDDTable (收件单位, 收件地址) values (:u, :a)",
+                    {{"u", QString("收件单位%1").arg(i)}, {"a", QString("广东省广州市天河区某路%1号").arg(i)}});
+        tx.commit();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((f.size() / 4096 - 3) * 4096));
+    f.write(QByteArray(4096, '\x5a'));
+    f.close();
+    const Maintenance::DatabaseCheckReport damaged = Maintenance::checkDatabase(run.runPath());
+    EXPECT_FALSE(damaged.sound);
+    EXPECT_TRUE(damaged.message.contains("备份")) << damaged.message.toStdString(); // the way out
+    EXPECT_TRUE(damaged.message.contains(QDir::toNativeSeparators(path))) << damaged.message.toStdString();
+}
+
 } // namespace

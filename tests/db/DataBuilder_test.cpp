@@ -7,8 +7,40 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QLockFile>
 #include <functional>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The in-use marker of a program that ended without its clean exit: a real
+// marker whose process is gone.
+void leaveMarkerOfAnUncleanEnd(const QString &dataDir)
+{
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const QString path = dataDir + "/EPData.ini.inuse." + QString::number(gone);
+    QByteArray content;
+    {
+        QLockFile lock(path);
+        ASSERT_TRUE(lock.tryLock(0));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        content = f.readAll();
+        lock.unlock();
+    }
+    content = QByteArray::number(qint64(gone)) + content.mid(content.indexOf('\n'));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+} // namespace
 
 TEST(SplitStatements, CutsAtTheEndingSemicolonOnly)
 {
@@ -112,6 +144,26 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray whole = bytes(pristine);
+    // Many bills, then garbage over a page near the end of the file (their
+    // pages come after the schema's).
+    const auto damagedBillPage = [&](const QString &path) {
+        QFile::copy(pristine, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            DbConnection db(fileConnectionString(path));
+            db.exec("PRAGMA journal_mode=DELETE");
+            DbTransaction tx(db);
+            for (int i = 0; i < 3000; ++i)
+                db.exec("insert into DataKDDTable (收件单位, 收件地址) values (:u, :a)",
+                        {{"u", QString("收件单位%1").arg(i)}, {"a", QString("广东省广州市天河区某路%1号").arg(i)}});
+            tx.commit();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 page = 4096;
+        ASSERT_TRUE(f.seek((f.size() / page - 3) * page));
+        f.write(QByteArray(page, '\x5a'));
+    };
 
     enum class Expect { Rebuilt, Reported, Kept };
     struct Case {
@@ -119,6 +171,7 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
         std::function<void(const QString &)> make;
         Expect expect;
         QString problem;
+        bool uncleanEnd = false; // the program before was killed
     };
     const auto withContent = [](const QByteArray &content) {
         return [content](const QString &path) {
@@ -137,7 +190,12 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
          },
          Expect::Rebuilt, "没有任何数据表"},
         {"garbage", withContent(QByteArray(16384, '\x5a')), Expect::Reported, "file is not a database"},
-        {"cut off", withContent(whole.left(whole.size() / 3)), Expect::Reported, QString()},
+        {"cut off", withContent(whole.left(whole.size() / 3)), Expect::Reported, QString(), true},
+        // A page of bills gone bad: the engine's check of every page finds
+        // it, and runs only after an unclean end; a clean end checks the
+        // schema alone, at the same cost at any size.
+        {"bad bill page after an unclean end", damagedBillPage, Expect::Reported, QString(), true},
+        {"bad bill page after a clean end", damagedBillPage, Expect::Kept, QString()},
         {"missing column",
          [&](const QString &path) {
              QFile::copy(pristine, path);
@@ -172,9 +230,16 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
         // What a build killed half-way left behind.
         const QString leftover = runPath + "Data/.EPData.ini.Ab12Cd.part";
         withContent("half a database")(leftover);
+        if (c.uncleanEnd)
+            leaveMarkerOfAnUncleanEnd(runPath + "Data");
 
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
         EXPECT_FALSE(QFile::exists(leftover)) << c.name;
+        EXPECT_EQ(report.uncleanEnd, c.uncleanEnd) << c.name;
+        // This program's marker, and the gone one's again while the file is damaged.
+        EXPECT_EQ(QDir(runPath + "Data").entryList({"EPData.ini.inuse.*"}, QDir::Files).size(),
+                  c.uncleanEnd && c.expect == Expect::Reported ? 2 : 1)
+            << c.name;
         if (c.expect == Expect::Kept) {
             EXPECT_TRUE(report.damaged.isEmpty()) << c.name << ": " << report.damaged.toStdString();
             EXPECT_TRUE(report.notices.isEmpty()) << c.name;

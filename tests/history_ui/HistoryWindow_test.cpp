@@ -23,6 +23,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QDateEdit>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +61,18 @@ protected:
     {
         db().exec("insert into DataZPTable (票据编号,收款人全称,金额,出票日期,票据状态) values (:n,:p,:a,'2026-01-05 09:00:00','已用')",
                   {{"n", number}, {"p", payee}, {"a", amount}});
+    }
+
+    // Waits for the count (and totals) of a search longer than one page,
+    // which come from their own thread.
+    static void waitForCount(TfmSearch &w)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (w.foundRows() < 0 && t.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
     }
 
     TestRunDir run;
@@ -150,7 +166,10 @@ TEST_F(HistoryWindowTest, DeleteListedTakesEveryRowNotOnlyTheOnesOnScreen)
     child<QLineEdit>(w.get(), "filterSKR")->setText("甲");
     w->btQurClick();
     EXPECT_LT(w->model()->rowCount(), 650) << "rows are read as the grid scrolls";
+    waitForCount(*w);
     EXPECT_EQ(w->foundRows(), 650);
+    EXPECT_EQ(child<QLabel>(w.get(), "Pjcount")->text(), "650");
+    EXPECT_EQ(child<QLabel>(w.get(), "lbSumMoney")->text(), "金额汇总:￥650");
     prompts.answers = {true};
     w->deleteListed();
     EXPECT_EQ(prompts.lastMessage(), "650条记录删除成功！");
@@ -289,6 +308,7 @@ TEST_F(HistoryWindowTest, WaybillAfterEntriesAndTracking)
     hooks.canReopen = [](const HistoryKind &) { return false; };
     auto w = open(waybillHistory(), hooks);
     EXPECT_EQ(child<QLabel>(w.get(), "lbSumMoney")->text(), "总费用汇总:￥15.5");
+    EXPECT_EQ(child<QComboBox>(w.get(), "filterTemplate")->count(), 3) << "an empty entry and the two names";
     EXPECT_FALSE(child<QPushButton>(w.get(), "btOpenView")->isEnabled()) << "no waybill window yet";
     w->grid()->setCurrentRow(0);
     prompts.values = {"SF1234567890", "易碎 & 加急"};
@@ -347,6 +367,41 @@ TEST_F(HistoryWindowTest, ReopenedBillReprintsItsFirstPage)
         EXPECT_EQ(again.texts[i].x, first.texts[i].x);
         EXPECT_EQ(again.texts[i].y, first.texts[i].y);
     }
+}
+
+// A waybill history longer than its first page: the rows show at once, the
+// count and totals follow from their own thread and match the whole list;
+// the template list holds every stored name once, in order, blanks left out.
+TEST_F(HistoryWindowTest, LongWaybillHistoryCountsAndTotalsEveryRow)
+{
+    {
+        DbTransaction tx(db());
+        const QStringList names{"顺丰", "圆通", "", "EMS", "ems"};
+        for (int i = 0; i < 1000; ++i)
+            db().exec("insert into DataKDDTable (模板种类,收件单位,总费用) values (:t,'甲',:f)",
+                      {{"t", i == 7 ? QVariant() : QVariant(names.at(i % names.size()))}, {"f", i % 2 ? "1.5" : "2"}});
+        tx.commit();
+    }
+    auto w = open(waybillHistory());
+    EXPECT_LT(w->model()->rowCount(), 1000);
+    waitForCount(*w);
+    EXPECT_EQ(w->foundRows(), 1000);
+    EXPECT_EQ(child<QLabel>(w.get(), "lbSumMoney")->text(), "总费用汇总:￥1750");
+    auto *templates = child<QComboBox>(w.get(), "filterTemplate");
+    QStringList listed;
+    for (int i = 0; i < templates->count(); ++i)
+        listed << templates->itemText(i);
+    const QStringList expected =
+        QStringList{""} + db().query("select distinct 模板种类 from DataKDDTable where 模板种类 is not null and 模板种类<>'' "
+                                     "order by 模板种类").columnTexts();
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed.size(), 4) << listed.join('|').toStdString();
+
+    // A narrower search replaces the count of the wider one.
+    templates->setCurrentIndex(templates->findText("顺丰"));
+    w->btQurClick();
+    waitForCount(*w);
+    EXPECT_EQ(w->foundRows(), 200);
 }
 
 } // namespace

@@ -234,8 +234,9 @@ TEST_F(AccountsInFrame, MaintenanceCommands)
         return true;
     });
     makeFrame();
+    // The database check reads the whole file and says it is sound.
     trigger("N1");
-    EXPECT_EQ(prompts.lastMessage(), "正在建设!");
+    EXPECT_EQ(prompts.lastMessage(), "数据库检查完毕，没有发现问题。");
     trigger("mResetTemps");
     EXPECT_EQ(prompts.lastMessage(), "缓存清除成功！");
     // With a bill form open: the clerk is told, and the form closes.

@@ -6,6 +6,7 @@
 #include "ui/app/ProgramStart.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -32,10 +33,11 @@ TEST_F(StartupTest, RunsStepsInOrderWithLaterWindowsPluggedIn)
     QStringList log;
     WindowRegistry::registerBillForm(WindowRegistry::kCDHP, [&log](Tfm_Main &f) -> QWidget * {
         log << QStringLiteral("cdhp form");
-        // The frame is complete when the first bill form is built.
+        // The frame is complete when the first bill form is built; the
+        // splash shows while the start works.
         EXPECT_EQ(fm_Main, &f);
         EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Veltra票据打印V") + f.versionText()));
-        EXPECT_FALSE(splashShown());
+        EXPECT_TRUE(splashShown());
         return new QWidget;
     });
     WindowRegistry::registerHook(WindowRegistry::Hook::ExportWindow, [&log](Tfm_Main &f) {
@@ -50,13 +52,13 @@ TEST_F(StartupTest, RunsStepsInOrderWithLaterWindowsPluggedIn)
     ASSERT_NE(frame, nullptr);
 
     const QStringList expected{
-        "createFrame",
+        "splash", "createFrame",
         // FormCreate
         "versionText", "today", "LoadSysParam", "adPanel", "OpenUserIniFile", "InitBackGround(false)",
         "currentTemplateId", "toolbar", "screenHeight", "InitBackGround(true)", "tickCount", "programFile",
         "runPathCheck", "installRecord", "caption", "printers", "setDefaultPrinter", "defaultDrawer",
         // program start
-        "acceptanceDraft", "cdhp form", "exportWindow", "export window", "processEvents", "splash", "splashDone",
+        "acceptanceDraft", "cdhp form", "exportWindow", "export window", "processEvents", "splashDone",
         "title"};
     EXPECT_EQ(log, expected);
     EXPECT_FALSE(splashShown());
@@ -72,6 +74,28 @@ TEST_F(StartupTest, RunsStepsInOrderWithLaterWindowsPluggedIn)
     EXPECT_EQ(readRegistryText(root, kInstallKey, QStringLiteral("RunPath")), run.runPath());
     EXPECT_EQ(readRegistryText(root, kInstallKey, QStringLiteral("Version")), frame->versionText());
     EXPECT_EQ(readRegistryText(root, kInstallKey, QStringLiteral("FullPath")), run.path(QStringLiteral("slipdeck")));
+}
+
+// A question of the start (the due-date reminder's window) is never hidden
+// behind the splash: the splash steps aside when a modal window shows.
+TEST_F(StartupTest, SplashStepsAsideForAModalWindow)
+{
+    bool shownBefore = false, shownAfter = true;
+    WindowRegistry::registerBillForm(WindowRegistry::kCDHP, [&](Tfm_Main &f) -> QWidget * {
+        shownBefore = splashShown();
+        QDialog reminder(&f);
+        reminder.setModal(true);
+        reminder.show();
+        shownAfter = splashShown();
+        return new QWidget;
+    });
+    StartOptions options;
+    options.environment = environment();
+    frame = startProgram(run.runPath(), options);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(shownBefore);
+    EXPECT_FALSE(shownAfter);
+    EXPECT_FALSE(splashShown());
 }
 
 // Without a window for the acceptance draft the start still completes and no

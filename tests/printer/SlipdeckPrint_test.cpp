@@ -3,6 +3,7 @@
 
 #include "PrinterFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -120,6 +121,50 @@ TEST_F(SlipdeckPrint, PrintsAStoredBillWithItsDerivedAmount)
     // The amount as the cheque window renders it on reopening.
     EXPECT_TRUE(text.contains("2,000.00")) << text.toStdString();
     EXPECT_TRUE(text.contains("贰仟元整")) << text.toStdString();
+}
+
+// A range prints each stored bill on its own page, in the order given, each
+// with its own values (one document is filled again for every page); a bill
+// the window would refuse stops the whole document and leaves no file.
+TEST_F(SlipdeckPrint, PrintsARangeOfStoredBillsPageByPage)
+{
+    QStringList ids;
+    for (int i = 1; i <= 5; ++i) {
+        db().exec("insert into DataZPTable (模板种类, 收款人全称, 金额, 币种, 出票日期) "
+                  "values ('脚本测试', :p, :a, '人民币', '2026-12-01 00:00:00')",
+                  {{"p", QString("收款单位%1号").arg(i)}, {"a", QString::number(i * 100)}});
+        ids << QString::number(db().lastInsertRowId());
+    }
+    const QString pdf = outDir.filePath("range.pdf");
+    // The last three, then the first again (each bill once).
+    const Result r = runPrint({"--kind", "zp", "--bill", ids[2] + "-" + ids[4] + "," + ids[0] + "," + ids[3], "--pdf", pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("（4 张）")) << r.out.toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_EQ(pages.size(), 4);
+    const struct {
+        const char *payee;
+        const char *capitals;
+    } expected[] = {{"收款单位3号", "叁佰元整"}, {"收款单位4号", "肆佰元整"}, {"收款单位5号", "伍佰元整"}, {"收款单位1号", "壹佰元整"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(pages[i].contains(expected[i].payee)) << i << pages[i].toStdString();
+        EXPECT_TRUE(pages[i].contains(expected[i].capitals)) << i << pages[i].toStdString();
+        for (int j = 0; j < 4; ++j)
+            if (j != i)
+                EXPECT_FALSE(pages[i].contains(expected[j].payee)) << i << ": nothing of another bill";
+    }
+
+    db().exec("update DataZPTable set 金额='-5' where 流水号=:id", {{"id", ids[3]}});
+    QFile::remove(pdf);
+    const Result refused = runPrint({"--kind", "zp", "--bill", ids[0] + "-" + ids[4], "--pdf", pdf});
+    EXPECT_EQ(refused.exitCode, 2) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("提示：金额值必须介于0~1,000,000,000之间！")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(SlipdeckPrint, StoredDraftLeavesOutItemsItsLayoutHides)

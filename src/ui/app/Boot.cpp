@@ -2,6 +2,8 @@
 
 #include "base/RunPath.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,13 +40,45 @@ Tfm_Boot::Tfm_Boot(const QString &runPath, QWidget *parent)
     });
 }
 
-void Tfm_Boot::showForOneTick()
+void Tfm_Boot::showNow()
 {
     show();
     repaint();
+    m_timer->start();
+    qApp->installEventFilter(this);
+}
+
+bool Tfm_Boot::eventFilter(QObject *watched, QEvent *event)
+{
+    // A question or message of the start (the due-date reminder, the login)
+    // must not sit behind the splash: the splash steps aside for good.
+    if (event->type() == QEvent::Show && watched != this) {
+        const auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->isWindow() && w->windowModality() != Qt::NonModal) {
+            qApp->removeEventFilter(this);
+            hide();
+            m_timer->stop();
+            m_fired = true;
+            emit ticked();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tfm_Boot::waitForTick()
+{
+    if (m_fired)
+        return;
     QEventLoop loop;
     connect(this, &Tfm_Boot::ticked, &loop, &QEventLoop::quit);
-    m_timer->start();
+    // The timeout may wait among the events already queued.
+    QCoreApplication::processEvents();
     if (!m_fired)
         loop.exec();
+}
+
+void Tfm_Boot::showForOneTick()
+{
+    showNow();
+    waitForTick();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The start-up splash fm_Boot: a borderless picture centred on the screen that
-// stays for one tick of its 500 ms timer while the frame settles.
+// stays at least one tick of its 500 ms timer, counted from its appearance:
+// the start's work is done while it shows.
 
 #include <QWidget>
 
@@ -16,12 +17,19 @@ public:
 
     // True once the timer has fired (its handler switches it off).
     bool timerFired() const { return m_fired; }
-    // Shows the splash, paints it at once and processes events until the
-    // timer has fired once.
+    // Shows the splash, paints it at once and starts the timer.
+    void showNow();
+    // Processes events until the timer has fired once; returns at once when
+    // it has fired already.
+    void waitForTick();
+    // Both, one after the other.
     void showForOneTick();
 
 signals:
     void ticked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLabel *m_image = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/common/WidgetPrompter.h"
 
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTimer>
 
 int programMain(int argc, char **argv, ProgramEnd end)
@@ -51,8 +52,12 @@ int programMain(int argc, char **argv, ProgramEnd end)
     // The frame's creation already reads the configuration: the database must
     // be there first, whole. Without it the program says why and ends: an
     // empty frame would only hide the fault.
+    // The in-use marker stays while the program runs; the return from
+    // programMain (the clean exit) removes it.
+    std::shared_ptr<QLockFile> inUse;
     try {
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
+        inUse = report.inUse;
         if (!report.damaged.isEmpty()) {
             ErrorDisplay::show(report.damaged);
             return 1;

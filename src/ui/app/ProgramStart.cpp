@@ -215,6 +215,15 @@ std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions opti
             options.log->append(QString::fromLatin1(step));
     };
 
+    // The splash shows while the start works: its half second is counted
+    // from its appearance, not added after the frame is ready.
+    std::unique_ptr<Tfm_Boot> boot;
+    if (options.showSplash) {
+        log("splash");
+        boot = std::make_unique<Tfm_Boot>(runPath);
+        boot->showNow();
+    }
+
     log("createFrame");
     if (options.log && !options.environment.startLog)
         options.environment.startLog = options.log;
@@ -241,13 +250,10 @@ std::unique_ptr<Tfm_Main> startProgram(const QString &runPath, StartOptions opti
     log("processEvents");
     QCoreApplication::processEvents();
 
-    if (options.showSplash) {
-        log("splash");
-        {
-            Tfm_Boot boot(runPath);
-            boot.showForOneTick();
-            boot.hide();
-        }
+    if (boot) {
+        boot->waitForTick();
+        boot->hide();
+        boot.reset();
         log("splashDone");
     }
 

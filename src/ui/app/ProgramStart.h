@@ -2,11 +2,12 @@
 
 // The start of the program, in its fixed order:
 //   1. initialise the application (main)
+//   6. show the splash fm_Boot; its 500 ms timer starts as it appears
 //   2. build the frame fm_Main (its creation runs FormCreate)
 //   3. create the acceptance-draft bill form, when that kind has a window
 //   4. create the hidden export window (WindowRegistry::Hook::ExportWindow)
 //   5. process pending events once
-//   6./7. show the splash fm_Boot for one tick of its 500 ms timer, then drop it
+//   7. wait for the splash's tick when it has not come yet, then drop it
 //   8. set the application title
 //   9. run the message loop (main)
 

@@ -56,8 +56,11 @@ void registerShellCommands()
     registerHook(Hook::Login, [](Tfm_Main &f) { UserWindows::runLogin(&f, f.services()); });
     registerCommand(QStringLiteral("N23"), [](Tfm_Main &f) { UserWindows::openUserCommand(&f, f.services()); });
     registerCommand(QStringLiteral("mResetTemps"), ShellCommands::clearCaches);
-    registerCommand(QStringLiteral("N1"),
-                    [](Tfm_Main &) { alert(Maintenance::kRepairNotReady, QStringLiteral("提示")); });
+    registerCommand(QStringLiteral("N1"), [](Tfm_Main &f) {
+        const Maintenance::DatabaseCheckReport report = Maintenance::checkDatabase(f.getRunPath());
+        alert(report.message, report.sound ? QStringLiteral("提示") : QStringLiteral("错误"), false,
+              report.sound ? PromptIcon::Information : PromptIcon::Error);
+    });
     registerCommand(QStringLiteral("N9281"), ShellCommands::openUpgrade);
     // A template look-up that finds CKTypeTable.IsCommon missing opens the
     // upgrade window (the catalogue then asks for a restart).

@@ -2,6 +2,7 @@
 
 #include "templates/ConfigStore.h"
 #include "base/IniFile.h"
+#include "history/HistoryTotals.h"
 #include "app/Reminder.h"
 #include "ui/app/FormConfig.h"
 #include "history/GridExport.h"
@@ -72,6 +73,12 @@ TfmSearch::TfmSearch(const HistoryKind &kind, DbConnection &db, ConfigStore &con
     setObjectName(kind.windowName);
     setWindowTitle(kind.caption);
     ensureHistoryIndexes(m_db);
+    m_totals = new HistoryTotals(kind, db.databasePath(), this);
+    connect(m_totals, &HistoryTotals::ready, this, &TfmSearch::totalsReady);
+    connect(m_totals, &HistoryTotals::failed, this, [this] {
+        m_found = m_model->rowCount();
+        showFound();
+    });
     auto *model = new HistoryGridModel(kind, db, this);
     m_model = model;
     m_model->setTable(kind.table(), HistoryColumn::Key);
@@ -241,9 +248,7 @@ void TfmSearch::buildForm()
         filterTemplate = named(new QComboBox(GroupBox1), QStringLiteral("filterTemplate"));
         filterTemplate->addItem(QString());
         try {
-            filterTemplate->addItems(m_db.query(QStringLiteral("select distinct 模板种类 from ") + m_kind.table()
-                                                + QStringLiteral(" where 模板种类 is not null and 模板种类<>'' order by 模板种类"))
-                                         .columnTexts());
+            filterTemplate->addItems(m_search.templateNames());
         } catch (const DbError &) {
         }
         connect(filterTemplate, &QComboBox::activated, this, &TfmSearch::btQurClick);
@@ -551,21 +556,47 @@ void TfmSearch::btQurClick()
         return;
     m_search.ran(s);
     edtSQLQur->setText(s.sql);
-    try {
-        m_found = m_search.count(s);
+    if (m_model->hasMoreRows()) {
+        // More rows than the first page: the count and totals come from their
+        // own thread, so the window shows its rows at once at any size.
+        m_found = -1;
         if (!m_kind.totalsLabel.isEmpty()) {
-            lbSumMoney->setText(m_kind.totalsLabel + m_search.totals(s));
+            lbSumMoney->setText(m_kind.totalsLabel);
             lbSumMoney->show();
         }
-    } catch (const DbError &) {
-        m_found = m_model->rowCount();
+        m_totals->start(s, !m_kind.totalsLabel.isEmpty());
+    } else {
+        try {
+            m_found = m_model->rowCount();
+            if (!m_kind.totalsLabel.isEmpty()) {
+                lbSumMoney->setText(m_kind.totalsLabel + m_search.totals(s));
+                lbSumMoney->show();
+            }
+        } catch (const DbError &) {
+        }
     }
     afterRows();
     setStatusPanel(2, QStringLiteral("条"));
 }
 
+void TfmSearch::totalsReady(qint64 count, const QString &totals)
+{
+    m_found = count;
+    if (!m_kind.totalsLabel.isEmpty())
+        lbSumMoney->setText(m_kind.totalsLabel + totals);
+    showFound();
+}
+
+void TfmSearch::showFound()
+{
+    const QString text = m_found < 0 ? QStringLiteral("…") : QString::number(m_found);
+    Pjcount->setText(text);
+    setStatusPanel(1, text);
+}
+
 bool TfmSearch::openSelect(const QString &sql, const SqlParams &params)
 {
+    m_totals->cancel(); // the count of an earlier list is not this one's
     if (!m_model->openQuery(sql, params)) {
         if (m_kind.order == HistoryOrder::ToggleOnClick) {
             alert(QStringLiteral("数据库错误,Error=") + m_model->lastError(), kFailCaption);
@@ -586,8 +617,7 @@ void TfmSearch::afterRows()
     const bool any = m_model->rowCount() > 0;
     del->setEnabled(any);
     pri->setEnabled(any);
-    Pjcount->setText(QString::number(m_found));
-    setStatusPanel(1, QString::number(m_found));
+    showFound();
     applyGridLayout();
 }
 

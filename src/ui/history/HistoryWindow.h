@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <functional>
 
+class HistoryTotals;
 class ConfigStore;
 class DbGrid;
 class DbGridModel;
@@ -123,6 +124,8 @@ private:
     bool openSelect(const QString &sql, const SqlParams &params);
     void paintBox(QWidget *box, bool used);
     void afterRows();
+    void totalsReady(qint64 count, const QString &totals);
+    void showFound();
     void applyGridLayout();
     QVariantList pickedKeys() const;
     QVariant currentKey() const;
@@ -141,7 +144,8 @@ private:
     DbGrid *m_grid = nullptr;
     QString m_listSql;      // the select the grid lists
     SqlParams m_listParams;
-    qint64 m_found = 0;
+    qint64 m_found = 0; // -1 while the count is being worked out
+    HistoryTotals *m_totals = nullptr;
     bool m_batchPick = false;
     QString m_batchGroup;
     int m_reminderDays = 7;
