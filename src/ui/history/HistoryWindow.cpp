@@ -554,7 +554,7 @@ void TfmSearch::btQurClick()
     try {
         m_found = m_search.count(s);
         if (!m_kind.totalsLabel.isEmpty()) {
-            lbSumMoney->setText(m_kind.totalsLabel + m_search.totals(s));
+            lbSumMoney->setText(HistorySearch::totalsText(m_kind.totalsLabel, m_search.totalsByCurrency(s)));
             lbSumMoney->show();
         }
     } catch (const DbError &) {
