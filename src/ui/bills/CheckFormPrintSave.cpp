@@ -301,6 +301,7 @@ bool TfmCheckForm::save()
         return false;
     }
     m_state.savedAs(result.billId);
+    markClean();
     if (m_saveMessages)
         alert(result.outcome == BillStore::Outcome::Updated ? m_kind.savedUpdateMessage : m_kind.savedNewMessage,
               kPromptCaption);
@@ -364,6 +365,8 @@ void TfmCheckForm::btSaveAsClick()
         setText(QStringLiteral("zdPJBH"), QString());
     }
     updateTitle(QStringLiteral("已复制保存过的单据为一张新单"));
+    // The copy holds what is stored already; only what is typed into it next is new.
+    markClean();
 }
 
 void TfmCheckForm::fillFromPreEntered(const BillRow &row)
@@ -434,6 +437,7 @@ void TfmCheckForm::BrowseOldCheck(const QString &lastName, const QString &billId
         }
     }
     m_state.reopened(billId, status);
+    markClean();
     updateTitle(m_state.history() ? QStringLiteral("历史") : QStringLiteral("新"));
     if (QWidget *saveAs = control(QStringLiteral("btSaveAs")))
         saveAs->setEnabled(m_state.saved());

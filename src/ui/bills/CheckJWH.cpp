@@ -335,11 +335,6 @@ void TfmCheckJWH::btSaveSKRenClick()
     saveOnePerson(editor, &typed);
 }
 
-bool TfmCheckJWH::closeQuestionApplies() const
-{
-    return !controlText(QStringLiteral("InnerComp")).isEmpty() && !controlText(QStringLiteral("TOTALJEXX")).isEmpty();
-}
-
 void TfmCheckJWH::btNewCheckClick()
 {
     TfmCheckForm::btNewCheckClick();
