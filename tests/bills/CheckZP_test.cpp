@@ -496,6 +496,28 @@ TEST_F(ChequeWindow, ClosingAsksAboutAnyTypedValueAndCanBeCalledOff)
     EXPECT_EQ(rows().recordCount(), 1);
 }
 
+TEST_F(ChequeWindow, VoidedBillSaysSoAndIsPrintedAgainOnlyWhenMeant)
+{
+    db().exec("insert into DataZPTable (模板种类, 金额, 收款人全称, 出票日期, 票据状态, 币种) "
+              "values ('测试行', '88', 'A公司', '2026-04-01 00:00:00', '作废', '人民币')");
+    const qint64 voided = db().lastInsertRowId();
+    openCheque();
+    form->BrowseOldCheck(QString(), QString::number(voided));
+    EXPECT_TRUE(s(form->windowTitle()).find("已作废") != std::string::npos) << s(form->windowTitle());
+
+    prompts.answers = {false};
+    click(QStringLiteral("btPrint1"));
+    EXPECT_EQ(s(prompts.lastMessage()), "该支票已作废，确定还要打印吗？");
+    EXPECT_EQ(device.documentsEnded, 0);
+    prompts.answers = {true};
+    click(QStringLiteral("btPrint1"));
+    EXPECT_EQ(device.documentsEnded, 1);
+
+    // A fresh bill is no voided one.
+    click(QStringLiteral("btNewCheck"));
+    EXPECT_TRUE(s(form->windowTitle()).find("已作废") == std::string::npos);
+}
+
 TEST_F(ChequeWindow, ToolbarPlaceAndPositionAreRemembered)
 {
     openCheque();

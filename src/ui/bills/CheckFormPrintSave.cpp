@@ -146,6 +146,11 @@ bool TfmCheckForm::printOnce(int copies)
 {
     if (!commitTypedValues(false))
         return false;
+    // A voided bill is printed again only when the clerk means to.
+    if (m_state.voided()
+        && !alert(QStringLiteral("该") + m_kind.kindName + QStringLiteral("已作废，确定还要打印吗？"), QStringLiteral("打印"),
+                  true, PromptIcon::Question))
+        return false;
     if (controlText(QStringLiteral("zdInComp")) == m_kind.payeePrompt)
         setInComp(QString());
     PrinterDevice *device = nullptr;

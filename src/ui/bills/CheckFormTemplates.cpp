@@ -348,14 +348,18 @@ QString TfmCheckForm::titleWithWord(const QString &note) const
 void TfmCheckForm::updateTitle(const QString &note)
 {
     m_titleNote = note;
+    QString title;
     if (!m_kind.titleWord.isEmpty()) {
-        setWindowTitle(titleWithWord(note));
-        return;
+        title = titleWithWord(note);
+    } else {
+        title = m_kind.kindName + u'(' + m_typeList->currentText() + QStringLiteral(")-ID=")
+                + QString::number(m_state.billId());
+        if (!note.isEmpty())
+            title += u'[' + note + u']';
     }
-    QString title = m_kind.kindName + u'(' + m_typeList->currentText() + QStringLiteral(")-ID=")
-                    + QString::number(m_state.billId());
-    if (!note.isEmpty())
-        title += u'[' + note + u']';
+    // A voided bill says so wherever it is shown again.
+    if (m_state.voided())
+        title += QStringLiteral("[已作废]");
     setWindowTitle(title);
 }
 
