@@ -203,7 +203,7 @@ public:
 protected:
     // Groups of boxes the clerk fills one after the other (a waybill's sender
     // side, then its receiver side), chosen from the boxes of the picture
-    // that Tab reaches. Default: none.
+    // that Tab reaches. Default: the drawer's boxes (zdOut…), then the payee's (zdIn…).
     virtual QList<QList<QWidget *>> tabBlocks(const QList<QWidget *> &boxes) const;
 
     // The kind's controls on the picture, and its option bar.
