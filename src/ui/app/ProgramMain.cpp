@@ -6,6 +6,7 @@
 #include "ui/app/ProgramStart.h"
 #include "ui/app/QtChineseTexts.h"
 #include "ui/app/SlipApplication.h"
+#include "ui/app/UiProbe.h"
 #include "ui/app/WindowRegistry.h"
 #include "print/CurrentPrinter.h"
 #include "ui/bills/SystemPrinter.h"
@@ -36,6 +37,7 @@ int programMain(int argc, char **argv, ProgramEnd end)
     QApplication::setWindowIcon(SystemPictures::programIcon());
     installQtChineseTexts(app); // Qt's own dialogs and buttons in Chinese
 
+    UiProbe::startFromEnvironment(&app); // only for a test driver that asks
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);
     CurrentPrinter::setPrinterSystem(&SystemPrinters::instance());
