@@ -371,11 +371,6 @@ const BillKind &remittanceKind()
              {{QStringLiteral("CK_HEXIAO_NO"), QStringLiteral("非核销下付款"), QString()},
               {QStringLiteral("CK_HEXIAO_YES"), QStringLiteral("核销下付款"), QString()}},
              QString()},
-            // Residency is one answer too; the history table has no column for it.
-            {QString(),
-             {{QStringLiteral("CK_DUIS_CHINESE"), QStringLiteral("中国居民"), QString()},
-              {QStringLiteral("CK_DUIS_NOCHINESE"), QStringLiteral("非中国居民"), QString()}},
-             QString()},
         };
         using T = ColumnTransform;
         // Order matters when a row is read back: the currency before the

@@ -109,13 +109,30 @@ void TfmCheckJWH::buildBillControls(QWidget *picture)
     addEdit(QStringLiteral("zdDef3"), QStringLiteral("自定义3"), Face);
     addEdit(QStringLiteral("zdDef4"), QStringLiteral("自定义4"), Face);
     addEdit(QStringLiteral("zdDef5"), QStringLiteral("自定义5"), Face);
-    // The tick boxes of the groups (residency among them), captioned as the form has them.
+    // The tick boxes of the groups, captioned as the form has them.
     for (const BoxGroup &g : kind().boxGroups)
         for (const GroupBox &b : g.boxes) {
             auto *box = new QCheckBox(b.caption, picture);
             box->setObjectName(b.box);
             box->hide();
         }
+    // Residency answers one question too (the history table has no column for it).
+    QList<QCheckBox *> residency;
+    for (const auto &[name, caption] : QList<QPair<QString, QString>>{
+             {QStringLiteral("CK_DUIS_CHINESE"), QStringLiteral("中国居民")},
+             {QStringLiteral("CK_DUIS_NOCHINESE"), QStringLiteral("非中国居民")}}) {
+        auto *box = new QCheckBox(caption, picture);
+        box->setObjectName(name);
+        box->hide();
+        residency << box;
+    }
+    for (QCheckBox *box : residency)
+        connect(box, &QCheckBox::toggled, this, [residency, box](bool on) {
+            if (on)
+                for (QCheckBox *other : residency)
+                    if (other != box)
+                        other->setChecked(false);
+        });
     for (int n = 0; n <= 5; ++n) {
         auto *box = new QCheckBox(picture);
         box->setObjectName(QStringLiteral("DEFCHECK%1").arg(n));
