@@ -18,8 +18,9 @@ PKGS=(
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   # programs the tests run: X server, PDF tools, print queues, packaging, fixtures
   xvfb xauth poppler-utils zbar-tools
-  # the clerk's session under Xvfb: window manager, key presses, screenshots
-  openbox xdotool imagemagick
+  # the clerk's paths driven through a real X server: window manager, key and
+  # mouse events, clipboard and window properties, screenshots on failure
+  openbox xdotool xclip x11-utils imagemagick
   # manual pages checked as man formats them
   man-db groff-base
   cups cups-client cups-bsd printer-driver-cups-pdf

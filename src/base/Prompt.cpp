@@ -30,6 +30,14 @@ bool ScriptedPrompter::alert(const QString &message, const QString &caption, boo
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
+PromptChoice ScriptedPrompter::askYesNoCancel(const QString &message, const QString &caption)
+{
+    shown.append({QStringLiteral("ask3"), message, caption, PromptIcon::Question});
+    if (!choices.isEmpty())
+        return choices.takeFirst();
+    return !answers.isEmpty() && answers.takeFirst() ? PromptChoice::Yes : PromptChoice::No;
+}
+
 QString ScriptedPrompter::giveMeAnValue(const QString &title, const QString &defaultValue,
                                         const QString &)
 {

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 enum class PromptIcon { Information, Warning, Error, Question };
+// The answer to a question that may also be called off (是/否/取消).
+enum class PromptChoice { Yes, No, Cancel };
 
 class Prompter {
 public:
@@ -18,6 +20,13 @@ public:
     // returns true for Yes. Otherwise OK, returns false.
     virtual bool alert(const QString &message, const QString &caption, bool ask,
                        PromptIcon icon = PromptIcon::Information) = 0;
+
+    // A question with 是, 否 and 取消; Esc and the box's close button are 取消.
+    // The default answers as alert(ask) does, 取消 only by choice.
+    virtual PromptChoice askYesNoCancel(const QString &message, const QString &caption)
+    {
+        return alert(message, caption, true, PromptIcon::Question) ? PromptChoice::Yes : PromptChoice::No;
+    }
 
     // The value-input dialog: returns the trimmed value, or "" when cancelled.
     // valueType: "INT"/"INTEGER", "FLOAT"/"REAL"/"DOUBLE", anything else text.
@@ -43,6 +52,10 @@ inline bool alert(const QString &message, const QString &caption, bool ask = fal
 {
     return prompter().alert(message, caption, ask, icon);
 }
+inline PromptChoice askYesNoCancel(const QString &message, const QString &caption)
+{
+    return prompter().askYesNoCancel(message, caption);
+}
 inline QString giveMeAnValue(const QString &title, const QString &defaultValue,
                              const QString &valueType)
 {
@@ -54,19 +67,22 @@ inline QString giveMeAnValue(const QString &title, const QString &defaultValue,
 class ScriptedPrompter : public Prompter {
 public:
     struct Shown {
-        QString kind; // "alert", "ask", "value", "open", "save"
+        QString kind; // "alert", "ask", "ask3", "value", "open", "save"
         QString text; // message or title
         QString caption;
         PromptIcon icon = PromptIcon::Information;
     };
 
     bool alert(const QString &message, const QString &caption, bool ask, PromptIcon icon) override;
+    // Recorded as "ask3"; answered from choices, else from answers (Yes or No).
+    PromptChoice askYesNoCancel(const QString &message, const QString &caption) override;
     QString giveMeAnValue(const QString &title, const QString &defaultValue,
                           const QString &valueType) override;
     QString chooseOpenFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString chooseSaveFile(const QString &caption, const QString &dir, const QString &filter) override;
 
     QList<bool> answers;     // for ask == true, front first
+    QList<PromptChoice> choices; // for askYesNoCancel, front first
     QStringList values;      // for giveMeAnValue and file dialogs, front first
     QList<Shown> shown;      // everything shown, in order
     QString lastMessage() const { return shown.isEmpty() ? QString() : shown.last().text; }

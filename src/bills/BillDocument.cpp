@@ -169,6 +169,13 @@ void BillDocument::setChecked(const QString &item, bool checked)
     emit checkedChanged(i.name);
 
     const QString key = item.toUpper();
+    // The boxes of a group answer one question: ticking one unticks the others.
+    if (checked)
+        for (const BoxGroup &g : m_kind.boxGroups)
+            if (std::any_of(g.boxes.begin(), g.boxes.end(), [&key](const GroupBox &b) { return b.box.toUpper() == key; }))
+                for (const GroupBox &b : g.boxes)
+                    if (b.box.toUpper() != key)
+                        setChecked(b.box, false);
     for (const HidingBox &box : m_kind.hiding)
         if (box.box.compare(key, Qt::CaseInsensitive) == 0)
             applyHidingBox(box);

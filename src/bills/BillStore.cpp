@@ -22,6 +22,7 @@ void BillSaveState::newBill()
     m_billId = -1;
     m_saved = false;
     m_history = false;
+    m_voided = false;
 }
 
 bool BillSaveState::copy()
@@ -49,17 +50,20 @@ void BillSaveState::reopened(qint64 id, const QString &status)
 {
     m_billId = id;
     m_saved = m_history = isUsedStatus(status);
+    m_voided = status.trimmed() == BillStatus::Voided;
 }
 
 void BillSaveState::preEnteredChosen(qint64 id)
 {
     m_billId = id;
     m_saved = false;
+    m_voided = false;
 }
 
 void BillSaveState::saveHistoryAsNew()
 {
     m_billId = -1;
+    m_voided = false;
     m_saved = false;
 }
 

@@ -27,6 +27,8 @@ public:
     qint64 billId() const { return m_billId; }
     bool saved() const { return m_saved; }
     bool history() const { return m_history; }
+    // The bill shown is a stored one that was voided (票据状态 "作废").
+    bool voided() const { return m_voided; }
     Phase phase() const;
 
     // Any edit of the bill.
@@ -56,6 +58,7 @@ private:
     qint64 m_billId = -1;
     bool m_saved = false;
     bool m_history = false;
+    bool m_voided = false;
 };
 
 // One history row, column -> text.

@@ -109,6 +109,24 @@ int HistoryActions::changeNumber(const QVariant &key, const QString &number)
                      {{QStringLiteral("number"), number}, {QStringLiteral("key"), key}});
 }
 
+HistoryActions::Renumbered HistoryActions::renumber(const QVariant &key, const QString &number)
+{
+    const QString table = DbConnection::checkedName(m_kind.table());
+    const QString column = DbConnection::checkedName(m_kind.numberColumn);
+    // One statement: no other program can take the number between the look and the write.
+    Renumbered r;
+    r.changed = m_db.exec(QStringLiteral("update %1 set %2=:number where 流水号=:key and not exists "
+                                         "(select 1 from %1 where %2=:number and 流水号<>:key)")
+                              .arg(table, column),
+                          {{QStringLiteral("number"), number}, {QStringLiteral("key"), key}});
+    if (r.changed == 0)
+        r.taken = m_db.scalarText(QStringLiteral("select count(*) from %1 where %2=:number and 流水号<>:key").arg(table, column),
+                                  {{QStringLiteral("number"), number}, {QStringLiteral("key"), key}})
+                      .toLongLong()
+                  > 0;
+    return r;
+}
+
 int HistoryActions::changeRemark(const QVariant &key, const QString &remark)
 {
     return m_db.exec(QStringLiteral("update ") + m_kind.table() + QStringLiteral(" set 备注=:remark where 流水号=:key"),

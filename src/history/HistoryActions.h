@@ -61,6 +61,13 @@ public:
     int voidRows(const QVariantList &keys);
     // 票据编号 (waybill: 快递单号) of one row; rows changed. Raises DbError.
     int changeNumber(const QVariant &key, const QString &number);
+    // "【修改编号】": like changeNumber, but a number another bill of the
+    // table already has is refused and nothing is written (taken). Raises DbError.
+    struct Renumbered {
+        int changed = 0;
+        bool taken = false;
+    };
+    Renumbered renumber(const QVariant &key, const QString &number);
     // Waybill remark; rows changed. Raises DbError.
     int changeRemark(const QVariant &key, const QString &remark);
     // The i-th key gets the i-th number of fillNumberSequence(start); rows changed.

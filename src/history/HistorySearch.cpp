@@ -163,15 +163,58 @@ void HistorySearch::ran(const HistorySelect &select)
         m_direction = m_nextDirection;
 }
 
+void HistorySearch::readTotalsColumns()
+{
+    if (m_hasCurrency >= 0)
+        return;
+    m_hasCurrency = m_db.columnExists(m_kind.table(), QStringLiteral("币种")) ? 1 : 0;
+    m_hasStatus = m_db.columnExists(m_kind.table(), QStringLiteral("票据状态"));
+}
+
+QList<HistorySearch::CurrencyTotal> HistorySearch::totalsByCurrency(const HistorySelect &select)
+{
+    readTotalsColumns();
+    const QString col = DbConnection::checkedName(m_kind.amountColumn);
+    // Yuan is 人民币 or no currency named at all.
+    const QString currency = m_hasCurrency > 0
+                                 ? QStringLiteral("(case when trim(coalesce(币种,'')) in ('','人民币') then '' else trim(币种) end)")
+                                 : QStringLiteral("''");
+    QString sql = QStringLiteral("select ") + currency + QStringLiteral(" as cur, sum(val(") + col
+                  + QStringLiteral(")) from ") + DbConnection::checkedName(m_kind.table()) + QStringLiteral(" where ") + col
+                  + QStringLiteral(" is not null and trim(") + col + QStringLiteral(") <> ''");
+    if (m_hasStatus)
+        sql += QStringLiteral(" and coalesce(票据状态,'') <> '作废'"); // a voided bill paid nothing
+    if (!select.where.isEmpty())
+        sql += QStringLiteral(" and (") + select.where + u')';
+    sql += QStringLiteral(" group by cur order by cur");
+    QList<CurrencyTotal> out;
+    for (const QVector<QVariant> &row : m_db.query(sql, select.params).rows()) {
+        const QString sum = sqlValueToText(row.value(1));
+        if (!sum.isEmpty())
+            out.append({sqlValueToText(row.value(0)), sum});
+    }
+    return out;
+}
+
 QString HistorySearch::totals(const HistorySelect &select)
 {
-    const QString col = DbConnection::checkedName(m_kind.amountColumn);
-    QString sql = QStringLiteral("select sum(val(") + col + QStringLiteral(")) from ")
-                  + DbConnection::checkedName(m_kind.table()) + QStringLiteral(" where ") + col
-                  + QStringLiteral(" is not null and trim(") + col + QStringLiteral(") <> ''");
-    if (!select.where.isEmpty())
-        sql += QStringLiteral(" and ") + select.where;
-    return m_db.scalarText(sql, select.params);
+    for (const CurrencyTotal &t : totalsByCurrency(select))
+        if (t.currency.isEmpty())
+            return t.sum;
+    return QString();
+}
+
+QString HistorySearch::totalsText(const QString &label, const QList<CurrencyTotal> &totals)
+{
+    // The label ends in the yuan sign: other currencies are named instead.
+    const QString yuan = QStringLiteral("￥");
+    const QString prefix = label.endsWith(yuan) ? label.chopped(yuan.size()) : label;
+    QStringList parts;
+    for (const CurrencyTotal &t : totals)
+        parts << (t.currency.isEmpty() ? yuan + t.sum : t.currency + u' ' + t.sum);
+    if (parts.isEmpty())
+        return label;
+    return prefix + parts.join(QStringLiteral("；"));
 }
 
 QStringList HistorySearch::templateNames()

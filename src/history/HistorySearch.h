@@ -67,8 +67,20 @@ public:
     const QString &sortColumn() const { return m_sortColumn; }
 
     // Totals text over the rows of the select ("" when the sum is empty);
-    // raises DbError.
+    // voided bills are left out, and in a table that records currencies only
+    // the bills in yuan (人民币 or none named) are summed. Raises DbError.
     QString totals(const HistorySelect &select);
+    // One sum per currency over the rows of the select, voided bills left
+    // out; yuan first (currency "" for 人民币 or none named), then the others
+    // by name. Raises DbError.
+    struct CurrencyTotal {
+        QString currency;
+        QString sum;
+    };
+    QList<CurrencyTotal> totalsByCurrency(const HistorySelect &select);
+    // The totals line under a label such as "金额汇总:￥": "金额汇总:￥1234.5", and
+    // with other currencies "金额汇总:￥1234.5；美元 100" (a sum never adds two currencies).
+    static QString totalsText(const QString &label, const QList<CurrencyTotal> &totals);
     // Number of rows of the select; raises DbError.
     qint64 count(const HistorySelect &select);
 
@@ -81,8 +93,13 @@ public:
     const QStringList &columns();
 
 private:
+    // Which of 币种 and 票据状态 the table has (looked up once).
+    void readTotalsColumns();
+
     const HistoryKind &m_kind;
     DbConnection &m_db;
+    int m_hasCurrency = -1; // -1: not looked up yet
+    bool m_hasStatus = false;
     QStringList m_columns;
     QString m_sortColumn;
     QString m_direction;     // cheque: the direction of the last search that ran

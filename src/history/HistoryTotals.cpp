@@ -78,7 +78,7 @@ void HistoryTotals::start(const HistorySelect &select, bool withTotals)
                 HistorySearch search(kind, conn);
                 count = search.count(select);
                 if (withTotals && !worker->cancelled)
-                    totals = search.totals(select);
+                    totals = HistorySearch::totalsText(kind.totalsLabel, search.totalsByCurrency(select));
             }
         } catch (const DbError &e) {
             error = e.message();

@@ -28,7 +28,8 @@ public:
     bool running() const;
 
 signals:
-    // totals: the sum's text ("" when empty); failed: the engine's message.
+    // totals: the whole totals line (label and a sum per currency); failed:
+    // the engine's message.
     void ready(qint64 count, const QString &totals);
     void failed(const QString &message);
 

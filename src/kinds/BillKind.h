@@ -35,9 +35,10 @@ struct HidingBox {
     QStringList controls;
 };
 
-// Tick boxes of which one answers a question ("对公"/"对私"): the column
-// stores the caption of the first ticked box; valueColumn, when set, stores
-// the item that goes with that box (its identity number).
+// Tick boxes of which one answers a question ("对公"/"对私"): ticking one
+// unticks the others; the column (when set) stores the caption of the ticked
+// box; valueColumn, when set, stores the item that goes with that box (its
+// identity number).
 struct GroupBox {
     QString box;
     QString caption;

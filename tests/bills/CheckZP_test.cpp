@@ -444,6 +444,78 @@ TEST_F(ChequeWindow, PrintAndSaveStoresOnlyWhatWasPrinted)
     EXPECT_FALSE(ctl(QStringLiteral("btSaveAs"))->isEnabled());
     EXPECT_TRUE(ctl(QStringLiteral("btPrintAndSave"))->isEnabled());
     EXPECT_TRUE(form->saveMessages());
+
+    // What was printed is stored: closing asks nothing and stores nothing more.
+    prompts.shown.clear();
+    prompts.answers = {true, true};
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(prompts.shown.isEmpty()) << s(prompts.lastMessage());
+    EXPECT_EQ(rows().recordCount(), 2);
+}
+
+TEST_F(ChequeWindow, ClosingAsksAboutAnyTypedValueAndCanBeCalledOff)
+{
+    // Nothing typed: nothing to ask.
+    openCheque();
+    EXPECT_FALSE(form->hasUnsavedChanges());
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // One typed value, no payee and no amount: the bill still counts.
+    for (const char *box : {"zdRemark", "zdZFMM", "zdOutBank"}) {
+        SCOPED_TRACE(box);
+        openCheque();
+        typeInto(QString::fromLatin1(box), QStringLiteral("8842"));
+        prompts.shown.clear();
+        prompts.choices = {PromptChoice::Cancel};
+        EXPECT_FALSE(form->close()) << "取消 closes the window";
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(s(prompts.shown.first().kind), "ask3");
+        EXPECT_EQ(s(prompts.shown.first().text), "是否保存该支票？");
+        EXPECT_EQ(s(prompts.shown.first().caption), "关闭票据");
+        EXPECT_EQ(s(text(QString::fromLatin1(box))), "8842");
+
+        prompts.choices = {PromptChoice::No};
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(rows().isEmpty());
+    }
+
+    // 是 stores it once; a stored bill reopened and printed again is no change.
+    openCheque();
+    typeAmount(QStringLiteral("12"));
+    prompts.choices = {PromptChoice::Yes};
+    EXPECT_TRUE(form->close());
+    ASSERT_EQ(rows().recordCount(), 1);
+    openCheque();
+    form->BrowseOldCheck(QString(), rows().text(0, "流水号"));
+    click(QStringLiteral("btPrint1"));
+    EXPECT_EQ(device.documentsEnded, 1);
+    prompts.shown.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(prompts.shown.isEmpty()) << s(prompts.lastMessage());
+    EXPECT_EQ(rows().recordCount(), 1);
+}
+
+TEST_F(ChequeWindow, VoidedBillSaysSoAndIsPrintedAgainOnlyWhenMeant)
+{
+    db().exec("insert into DataZPTable (模板种类, 金额, 收款人全称, 出票日期, 票据状态, 币种) "
+              "values ('测试行', '88', 'A公司', '2026-04-01 00:00:00', '作废', '人民币')");
+    const qint64 voided = db().lastInsertRowId();
+    openCheque();
+    form->BrowseOldCheck(QString(), QString::number(voided));
+    EXPECT_TRUE(s(form->windowTitle()).find("已作废") != std::string::npos) << s(form->windowTitle());
+
+    prompts.answers = {false};
+    click(QStringLiteral("btPrint1"));
+    EXPECT_EQ(s(prompts.lastMessage()), "该支票已作废，确定还要打印吗？");
+    EXPECT_EQ(device.documentsEnded, 0);
+    prompts.answers = {true};
+    click(QStringLiteral("btPrint1"));
+    EXPECT_EQ(device.documentsEnded, 1);
+
+    // A fresh bill is no voided one.
+    click(QStringLiteral("btNewCheck"));
+    EXPECT_TRUE(s(form->windowTitle()).find("已作废") == std::string::npos);
 }
 
 TEST_F(ChequeWindow, ToolbarPlaceAndPositionAreRemembered)

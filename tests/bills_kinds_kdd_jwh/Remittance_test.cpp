@@ -31,9 +31,16 @@ TEST_F(Remittance, PartsAreTotalledAndStoredAsNumbers)
     EXPECT_EQ(text(QStringLiteral("TOTALJEXX")), code + QStringLiteral("1,234.50"));
     EXPECT_EQ(s(text(QStringLiteral("TOTALJEDX"))), "人民币壹仟贰佰叁拾肆元伍角整");
     EXPECT_EQ(s(text(QStringLiteral("zdMoney"))), "人民币");
+    // Each group answers one question: the later tick is the answer.
     tick(QStringLiteral("CK_FEE_OUR"), true);
     tick(QStringLiteral("CK_FEE_SHA"), true);
+    EXPECT_FALSE(ctl<QCheckBox>(QStringLiteral("CK_FEE_OUR"))->isChecked());
+    tick(QStringLiteral("CK_DUIS_CHINESE"), true);
+    tick(QStringLiteral("CK_DUIS_NOCHINESE"), true);
+    EXPECT_FALSE(ctl<QCheckBox>(QStringLiteral("CK_DUIS_CHINESE"))->isChecked());
+    tick(QStringLiteral("CK_DUIG"), true);
     tick(QStringLiteral("CK_DUIS"), true);
+    EXPECT_FALSE(ctl<QCheckBox>(QStringLiteral("CK_DUIG"))->isChecked());
     set(QStringLiteral("DUIGIDENTITY"), QStringLiteral("机构代码"));
     set(QStringLiteral("DUISIDENTITY"), QStringLiteral("身份证号"));
     ASSERT_TRUE(form->save());
@@ -42,7 +49,7 @@ TEST_F(Remittance, PartsAreTotalledAndStoredAsNumbers)
     EXPECT_EQ(s(r.value(QStringLiteral("现汇金额"))), "1000.00");
     EXPECT_EQ(s(r.value(QStringLiteral("购汇金额"))), "234.50");
     EXPECT_EQ(s(r.value(QStringLiteral("其他金额"))), "");
-    EXPECT_EQ(s(r.value(QStringLiteral("费用承担"))), "汇款人付");
+    EXPECT_EQ(s(r.value(QStringLiteral("费用承担"))), "共同付");
     EXPECT_EQ(s(r.value(QStringLiteral("汇款人类型"))), "对私");
     EXPECT_EQ(s(r.value(QStringLiteral("汇款人身份编号"))), "身份证号");
     EXPECT_EQ(s(r.value(QStringLiteral("票据状态"))), "已用");

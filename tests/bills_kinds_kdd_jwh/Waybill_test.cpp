@@ -223,3 +223,25 @@ TEST_F(Waybill, PrintLeavesNoCurrencyCodeOfAnEarlierBill)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Waybill, AFilledWaybillAsksOnClosingAndCancelKeepsIt)
+{
+    open<TfmCheckKDD>();
+    EXPECT_TRUE(form->close()) << "a waybill nothing was typed into closes without a question";
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    open<TfmCheckKDD>();
+    set(QStringLiteral("zdHKR"), QStringLiteral("寄件公司")); // a sender only, no receiver yet
+    prompts.choices = {PromptChoice::Cancel};
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(s(prompts.shown.first().text), "是否保存该快递单？");
+    EXPECT_EQ(s(prompts.shown.first().caption), "关闭快递单");
+    EXPECT_EQ(s(text(QStringLiteral("zdHKR"))), "寄件公司");
+    prompts.choices = {PromptChoice::No};
+    EXPECT_TRUE(form->close());
+}
+
+} // namespace

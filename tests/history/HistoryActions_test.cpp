@@ -147,3 +147,30 @@ TEST_F(Actions, DeleteListedTakesEveryListedRowAndNoOther)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Actions, RenumberRefusesANumberAnotherBillOfTheKindHas)
+{
+    HistoryActions cheque(chequeHistory(), db);
+    HistoryActions wire(*historyKindOf("dhd"), db);
+    db.exec("insert into DataZPTable (票据编号, 票据状态) values ('Z1', '已用'), ('Z2', '已用')");
+    db.exec("insert into DataDHDTable (票据编号, 票据状态) values ('D7', '已用')");
+    const QVariant first = db.scalarText("select 流水号 from DataZPTable where 票据编号='Z1'").toLongLong();
+
+    const HistoryActions::Renumbered taken = cheque.renumber(first, "Z2");
+    EXPECT_TRUE(taken.taken);
+    EXPECT_EQ(taken.changed, 0);
+    EXPECT_EQ(column("select 票据编号 from DataZPTable order by 流水号"), QStringList({"Z1", "Z2"}));
+
+    // Its own number again, and a number only another kind has, are fine.
+    for (const char *number : {"Z1", "D7"}) {
+        const HistoryActions::Renumbered r = cheque.renumber(first, number);
+        EXPECT_FALSE(r.taken) << number;
+        EXPECT_EQ(r.changed, 1) << number;
+    }
+    EXPECT_EQ(column("select 票据编号 from DataZPTable order by 流水号"), QStringList({"D7", "Z2"}));
+    EXPECT_TRUE(wire.renumber(db.scalarText("select 流水号 from DataDHDTable").toLongLong(), "Z2").changed == 1);
+}
+
+} // namespace

@@ -45,6 +45,30 @@ TEST_F(HistoryDb, TotalsFollowTheAmountsAndAnEmptyTableShowsNothing)
     EXPECT_EQ(search.count(all), 3);
 }
 
+TEST_F(HistoryDb, TotalsLeaveVoidedBillsOutAndNeverAddTwoCurrencies)
+{
+    HistorySearch search(chequeHistory(), db);
+    HistorySelect all = search.build({});
+    addCheque("1", "甲", "100", "2026-01-01 10:00:00");
+    addCheque("2", "乙", "5000", "2026-01-01 10:00:00", "作废");
+    addCheque("3", "丙", "20.5", "2026-01-01 10:00:00");
+    db.exec("update DataZPTable set 币种='人民币' where 票据编号='3'");
+    addCheque("4", "丁", "7", "2026-01-01 10:00:00");
+    addCheque("5", "戊", "3", "2026-01-01 10:00:00");
+    db.exec("update DataZPTable set 币种='美元' where 票据编号 in ('4','5')");
+
+    EXPECT_EQ(search.totals(all), "120.5");
+    const auto byCurrency = search.totalsByCurrency(all);
+    ASSERT_EQ(byCurrency.size(), 2);
+    EXPECT_EQ(byCurrency[0].currency, "");
+    EXPECT_EQ(byCurrency[0].sum, "120.5");
+    EXPECT_EQ(byCurrency[1].currency, "美元");
+    EXPECT_EQ(byCurrency[1].sum, "10");
+    EXPECT_EQ(HistorySearch::totalsText("金额汇总:￥", byCurrency), "金额汇总:￥120.5；美元 10");
+    EXPECT_EQ(HistorySearch::totalsText("金额汇总:￥", {byCurrency[0]}), "金额汇总:￥120.5");
+    EXPECT_EQ(HistorySearch::totalsText("金额汇总:￥", {}), "金额汇总:￥");
+}
+
 TEST_F(HistoryDb, TextFiltersAreBoundExactOrLike)
 {
     addCheque("A1", "O'Neil & Co", "1", "2026-01-01 10:00:00");

@@ -81,6 +81,39 @@ protected:
     PrompterGuard guard{&prompts};
 };
 
+TEST_F(HistoryWindowTest, VoidAsksFirstAndRenumberKeepsNumbersUnique)
+{
+    addCheque("1", "甲", "100");
+    addCheque("2", "乙", "30");
+    auto w = open(chequeHistory());
+    auto *totals = child<QLabel>(w.get(), "lbSumMoney");
+    EXPECT_EQ(totals->text(), "金额汇总:￥130");
+
+    ASSERT_EQ(w->grid()->gridModel()->rowCount(), 2);
+    w->grid()->clickRow(0);
+    const QString picked = w->grid()->gridModel()->text(0, "票据编号");
+
+    prompts.answers = {false};
+    w->voidSelected();
+    EXPECT_EQ(prompts.shown.first().text, "确认要作废所选中的1个支票吗?");
+    EXPECT_EQ(prompts.shown.first().caption, "作废确认");
+    EXPECT_EQ(db().scalarText("select count(*) from DataZPTable where 票据状态='作废'"), "0");
+
+    prompts.answers = {true};
+    w->voidSelected();
+    EXPECT_EQ(db().scalarText("select 票据状态 from DataZPTable where 票据编号=:n", {{"n", picked}}), "作废");
+    EXPECT_EQ(totals->text(), QString("金额汇总:￥") + (picked == "1" ? "30" : "100")) << "a voided bill is left out";
+
+    // Renumbering to the other bill's number is refused; nothing changes.
+    const QString other = picked == "1" ? "2" : "1";
+    w->grid()->setCurrentRow(0);
+    prompts.shown.clear();
+    prompts.values = {other};
+    w->changeNumber();
+    EXPECT_EQ(prompts.lastMessage(), "票据编号" + other + "已经是另一张支票的编号，不能重复！");
+    EXPECT_EQ(db().scalarText("select count(*) from DataZPTable where 票据编号=:n", {{"n", other}}), "1");
+}
+
 TEST_F(HistoryWindowTest, TotalsExactPayeeAndInvalidAmounts)
 {
     auto empty = open(chequeHistory());

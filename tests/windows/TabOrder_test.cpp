@@ -1,6 +1,7 @@
 // Tab on every bill window reaches each box the clerk fills once, in reading
 // order: row by row from the top, left to right within a row; a waybill's
-// sender side before its receiver side.
+// sender side before its receiver side, a bank bill's drawer before its payee
+// and its face before its stub.
 
 #include "WindowWalk.h"
 #include "ui/bills/CheckForm.h"
@@ -60,13 +61,23 @@ QList<QWidget *> inReadingOrder(QList<QWidget *> boxes)
 
 // A waybill is filled side by side: the sender's boxes (left of the
 // receiver's company, between the top and bottom of the two sides' postal
-// fields), then the receiver's, each in reading order, where the side's
-// first box comes; the rest of the picture in reading order around them.
-QList<QWidget *> sideBySide(TfmCheckForm &form, const QList<QWidget *> &boxes)
+// fields), then the receiver's, each in reading order, where the first box
+// of either side comes; the rest of the picture in reading order around them. A
+// bank bill likewise takes the drawer's boxes (zdOut…) as one block and the
+// payee's (zdIn…) as another, and its stub (cg…) after the whole face.
+QList<QList<QWidget *>> blocksOf(TfmCheckForm &form, const QList<QWidget *> &boxes)
 {
+    QList<QWidget *> sides[2];
     QWidget *receiverCompany = form.control(QStringLiteral("zdSKR"));
-    if (!receiverCompany)
-        return inReadingOrder(boxes);
+    if (!receiverCompany) {
+        for (QWidget *w : boxes) {
+            if (w->objectName().startsWith(QLatin1String("zdOut"), Qt::CaseInsensitive))
+                sides[0] << w;
+            else if (w->objectName().startsWith(QLatin1String("zdIn"), Qt::CaseInsensitive))
+                sides[1] << w;
+        }
+        return {sides[0], sides[1]};
+    }
     int top = INT_MAX, bottom = INT_MIN;
     for (const char *name : {"zdHKR", "zdHKRLXR", "zdHKRS", "zdHKRXS", "edtFJRTown", "zdHkrDZ", "zdhkrDH", "hkrHandset",
                              "edtCountryFrom", "zdHKRYB", "zdSKR", "zdSKRLXR", "zdSKRS", "zdSKRXS", "edtSJRTown",
@@ -75,23 +86,29 @@ QList<QWidget *> sideBySide(TfmCheckForm &form, const QList<QWidget *> &boxes)
             top = std::min(top, w->geometry().top());
             bottom = std::max(bottom, w->geometry().bottom());
         }
-    QList<QWidget *> sides[2];
     for (QWidget *w : boxes) {
         const QPoint middle = w->geometry().center();
         if (middle.y() >= top && middle.y() <= bottom)
             sides[middle.x() < receiverCompany->x() ? 0 : 1] << w;
     }
+    return {sides[0], sides[1]};
+}
+
+QList<QWidget *> sideBySide(TfmCheckForm &form, const QList<QWidget *> &boxes)
+{
+    const QList<QList<QWidget *>> sides = blocksOf(form, boxes);
     QList<QWidget *> out;
     for (QWidget *w : inReadingOrder(boxes)) {
         if (out.contains(w))
             continue;
-        if (sides[0].contains(w))
-            out += inReadingOrder(sides[0]);
-        else if (sides[1].contains(w))
-            out += inReadingOrder(sides[1]);
+        if (sides[0].contains(w) || sides[1].contains(w))
+            out += inReadingOrder(sides[0]) + inReadingOrder(sides[1]);
         else
             out << w;
     }
+    std::stable_partition(out.begin(), out.end(), [](QWidget *w) {
+        return !w->objectName().startsWith(QLatin1String("cg"), Qt::CaseInsensitive);
+    });
     return out;
 }
 
@@ -181,6 +198,21 @@ TEST_F(TabOrder, EveryBillWindowTabsThroughItsBoxesInReadingOrder)
         }
         EXPECT_EQ(visited, expected) << window.toStdString() << "\n visited: " << visited.join(u' ')
                                      << "\n expected: " << expected.join(u' ');
+        // Never across the parties' columns, never from the face to the stub and back.
+        qsizetype lastDrawer = -1, firstPayee = visited.size(), lastFace = -1, firstStub = visited.size();
+        for (qsizetype i = 0; i < visited.size(); ++i) {
+            const QString &n = visited.at(i);
+            if (n.startsWith(QLatin1String("zdOut"), Qt::CaseInsensitive))
+                lastDrawer = i;
+            else if (n.startsWith(QLatin1String("zdIn"), Qt::CaseInsensitive))
+                firstPayee = std::min(firstPayee, i);
+            if (n.startsWith(QLatin1String("cg"), Qt::CaseInsensitive))
+                firstStub = std::min(firstStub, i);
+            else
+                lastFace = i;
+        }
+        EXPECT_LT(lastDrawer, firstPayee) << window.toStdString() << ": " << visited.join(u' ').toStdString();
+        EXPECT_LT(lastFace, firstStub) << window.toStdString() << ": " << visited.join(u' ').toStdString();
         for (const MustReach &m : mustReach) {
             if (window == QLatin1String(m.window)) {
                 for (const QString &box : m.boxes)

@@ -756,10 +756,12 @@ bool Tfm_Main::openBillForm(const QString &typeCode, bool checkOpenForms)
     return form != nullptr;
 }
 
-void Tfm_Main::closeAllBillForms()
+bool Tfm_Main::closeAllBillForms()
 {
     for (QMdiSubWindow *sub : m_mdi->subWindowList())
-        sub->close();
+        if (!sub->close())
+            return false; // the clerk keeps this one: the others are not asked
+    return m_mdi->subWindowList().isEmpty();
 }
 
 void Tfm_Main::m_CloseALLClick() { closeAllBillForms(); }
@@ -880,8 +882,7 @@ void Tfm_Main::mRestartMeClick()
 {
     if (!alert(QStringLiteral("确定要重开软件吗?"), QStringLiteral("重启软件"), true))
         return;
-    closeAllBillForms();
-    if (!m_mdi->subWindowList().isEmpty())
+    if (!closeAllBillForms())
         return; // a bill window stayed open: nothing restarts
     Desktop::restartProgram(m_env.programFile); // a failed start is not reported
     close();
@@ -979,8 +980,7 @@ void Tfm_Main::closeEvent(QCloseEvent *event)
 {
     // The bill windows close first, each asking about its unsaved bill as it
     // does on its own; one that stays open keeps the program open.
-    closeAllBillForms();
-    if (!m_mdi->subWindowList().isEmpty()) {
+    if (!closeAllBillForms()) {
         event->ignore();
         return;
     }

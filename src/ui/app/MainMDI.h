@@ -74,7 +74,9 @@ public:
     QWidget *createBillForm(const QString &typeCode);
     QWidget *billForm(const QString &typeCode) const;
     int openChildCount() const;
-    void closeAllBillForms();
+    // Asks each bill window to close, in order; one the clerk keeps (取消)
+    // stops the round. True when none is left open.
+    bool closeAllBillForms();
 
     // ---- tool windows, created on first use and kept under their object
     // name; closing the frame closes "frmCom" and "fmLockPrinter", the

@@ -7,6 +7,7 @@
 #include "ui/app/ProgramStart.h"
 #include "ui/app/QtChineseTexts.h"
 #include "ui/app/SlipApplication.h"
+#include "ui/app/UiProbe.h"
 #include "ui/app/WindowRegistry.h"
 #include "print/CurrentPrinter.h"
 #include "ui/bills/SystemPrinter.h"
@@ -39,6 +40,7 @@ int programMain(int argc, char **argv, ProgramEnd end)
     installQtChineseTexts(app); // Qt's own dialogs and buttons in Chinese
     HelpManual::installHelpKey(app); // F1 in every window opens its chapter of the manual
 
+    UiProbe::startFromEnvironment(&app); // only for a test driver that asks
     WidgetPrompter widgetPrompter;
     setPrompter(&widgetPrompter);
     CurrentPrinter::setPrinterSystem(&SystemPrinters::instance());

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -83,6 +84,10 @@ void TfmCheckCDHP::buildBillControls(QWidget *picture)
                    QStringLiteral("+120"), QStringLiteral("+150"), QStringLiteral("+180"), QStringLiteral("+270"),
                    QStringLiteral("+365")});
     due->setCurrentText(QString());
+    // A key typed into the box reaches the combo box, which hands it to its
+    // line edit directly (no filter of the line edit sees it): the filter
+    // sits on both, the line edit for keys sent to it alone.
+    due->installEventFilter(this);
     due->lineEdit()->installEventFilter(this);
     // Choosing "+N" from the list converts at once, as Enter does.
     connect(due, &QComboBox::textActivated, this, [this] { zdTimeOutDateExit(); });
@@ -190,8 +195,20 @@ bool TfmCheckCDHP::zdTimeOutDateExit()
     const auto *issued = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate")));
     const QDate due = DueDate::resolve(text, issued ? issued->date() : QDate());
     if (!due.isValid()) {
+        if (m_refusingDueDate)
+            return false; // the message is up already
+        m_refusingDueDate = true;
         alert(kDueDateRefused, kPromptCaption);
+        m_refusingDueDate = false;
+        // Back to the box, also after the window takes its focus back from the message.
         box->setFocus(Qt::OtherFocusReason);
+        QPointer<QComboBox> keep(box);
+        QTimer::singleShot(0, box, [keep] {
+            if (keep) {
+                keep->setFocus(Qt::OtherFocusReason);
+                keep->lineEdit()->selectAll();
+            }
+        });
         return false;
     }
     box->setCurrentText(dueDateCapitals(due));
@@ -262,8 +279,11 @@ bool TfmCheckCDHP::eventFilter(QObject *watched, QEvent *event)
     } else if (type == QEvent::FocusOut) {
         if (isNamed(watched, "zdTimeOutDate")) {
             auto *box = qobject_cast<QComboBox *>(control(QStringLiteral("zdTimeOutDate")));
-            // Not while the list is open: choosing from it converts by itself.
-            if (box && !box->view()->isVisible())
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            // Leaving the box, not the window for a moment (a message, a menu),
+            // and not for the open list: choosing from it converts by itself.
+            if (box && !box->view()->isVisible() && reason != Qt::ActiveWindowFocusReason
+                && reason != Qt::PopupFocusReason && !m_refusingDueDate)
                 zdTimeOutDateExit();
         } else if (isNamed(watched, "zdOutComp")) {
             TfmCheckForm::eventFilter(watched, event);

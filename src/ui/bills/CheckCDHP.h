@@ -34,6 +34,7 @@ protected:
 
 private:
     void drawerNameEnter();
+    bool m_refusingDueDate = false; // the refusal's message is up
 };
 
 // The draft window as the frame makes it: null when the draft has no default

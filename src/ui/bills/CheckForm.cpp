@@ -425,6 +425,7 @@ bool TfmCheckForm::openForm()
     selectTab(m_typeList->currentText());
     placeToolbar();
     layoutWindow();
+    markClean(); // the defaults of a fresh bill are nothing the clerk typed
     return true;
 }
 
@@ -532,7 +533,10 @@ void TfmCheckForm::wireControls()
     });
     button("btSaveSKRen", [this] { btSaveSKRenClick(); });
     button("btOpenCheck", [this] { runCommand(m_kind.historyCommand); });
-    button("btNewCheck", [this] { btNewCheckClick(); });
+    button("btNewCheck", [this] {
+        btNewCheckClick();
+        markClean(); // a fresh bill holds nothing typed yet
+    });
     button("btSaveAs", [this] { btSaveAsClick(); });
     button("btSaveCheck", [this] { btSaveCheckClick(); });
     button("btPrint1", [this] { btPrint1Click(); });
@@ -703,12 +707,23 @@ void TfmCheckForm::saveFormPosition()
 void TfmCheckForm::closeEvent(QCloseEvent *event)
 {
     try {
-        if (!m_state.saved() && closeQuestionApplies()
-            && alert(m_kind.closeQuestion, m_kind.closeCaption, true, PromptIcon::Question) && !save()) {
-            // The clerk wants the bill kept and it was not stored (the
-            // clerk was told why): the window stays open with it.
-            event->ignore();
-            return;
+        if (hasUnsavedChanges()) {
+            switch (askYesNoCancel(m_kind.closeQuestion, m_kind.closeCaption)) {
+            case PromptChoice::Cancel:
+                // Called off: the window (and the program around it) stays with the bill.
+                event->ignore();
+                return;
+            case PromptChoice::Yes:
+                if (!save()) {
+                    // The clerk wants the bill kept and it was not stored
+                    // (the clerk was told why): the window stays open with it.
+                    event->ignore();
+                    return;
+                }
+                break;
+            case PromptChoice::No:
+                break;
+            }
         }
     } catch (...) {
         // The bill could not be stored (another program holds the
@@ -727,10 +742,20 @@ void TfmCheckForm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-bool TfmCheckForm::closeQuestionApplies() const
+QList<QPair<QString, QVariant>> TfmCheckForm::contentRow() const
 {
-    return !payeeText().isEmpty() && !controlText(QStringLiteral("zdJEDX")).isEmpty();
+    QStringList problems;
+    QList<QPair<QString, QVariant>> row = m_doc->toRow(&problems);
+    // The template is chosen, not typed: switching it leaves nothing to lose.
+    row.removeIf([](const QPair<QString, QVariant> &c) { return c.first == QStringLiteral("模板种类"); });
+    if (m_overlay && m_overlay->isVisible())
+        row.append({QStringLiteral("inputJEXX"), m_overlay->text()}); // an amount typed, not yet committed
+    return row;
 }
+
+void TfmCheckForm::markClean() { m_cleanRow = contentRow(); }
+
+bool TfmCheckForm::hasUnsavedChanges() const { return contentRow() != m_cleanRow; }
 
 void TfmCheckForm::runCommand(const QString &command)
 {

@@ -203,7 +203,7 @@ public:
 protected:
     // Groups of boxes the clerk fills one after the other (a waybill's sender
     // side, then its receiver side), chosen from the boxes of the picture
-    // that Tab reaches. Default: none.
+    // that Tab reaches. Default: the drawer's boxes (zdOut…), then the payee's (zdIn…).
     virtual QList<QList<QWidget *>> tabBlocks(const QList<QWidget *> &boxes) const;
 
     // The kind's controls on the picture, and its option bar.
@@ -250,8 +250,16 @@ protected:
     virtual bool commitTypedValues(bool forSave);
 
     void updateTitle(const QString &note = QString());
-    // Whether closing an unsaved bill asks to save it (a payee and an amount).
-    virtual bool closeQuestionApplies() const;
+
+public:
+    // Whether the bill holds something the clerk typed that is not stored:
+    // what it would store differs from what it held when it was last opened,
+    // saved, printed and saved, copied or started afresh. Closing asks then.
+    bool hasUnsavedChanges() const;
+
+protected:
+    // The bill as it stands now is the one nothing is lost of.
+    void markClean();
 
     // ---- Address-book look-ups of a party: side "Out" (the drawer) or "In"
     // (the payee), on its controls zd<side>Comp, zd<side>BankAcct, zd<side>Bank.
@@ -340,6 +348,8 @@ private:
     // Enables the toolbar buttons and the tab that open other windows as far as those exist.
     void updateCommandControls();
     void loadRow(const BillRow &row);
+    // What the bill would store, without what is chosen rather than typed.
+    QList<QPair<QString, QVariant>> contentRow() const;
     // The template's settings into the bill (option boxes, remembered
     // options, currency, layout).
     void applyTemplateSettings();
@@ -356,6 +366,7 @@ private:
     std::unique_ptr<TPerson> m_payee;
 
     BillSaveState m_state;
+    QList<QPair<QString, QVariant>> m_cleanRow; // contentRow() at the last clean point
     bool m_loading = false;
     bool m_saveMessages = true;
     int m_quiet = 0; // > 0 while the window itself changes values

@@ -146,6 +146,11 @@ bool TfmCheckForm::printOnce(int copies)
 {
     if (!commitTypedValues(false))
         return false;
+    // A voided bill is printed again only when the clerk means to.
+    if (m_state.voided()
+        && !alert(QStringLiteral("该") + m_kind.kindName + QStringLiteral("已作废，确定还要打印吗？"), QStringLiteral("打印"),
+                  true, PromptIcon::Question))
+        return false;
     if (controlText(QStringLiteral("zdInComp")) == m_kind.payeePrompt)
         setInComp(QString());
     PrinterDevice *device = nullptr;
@@ -301,6 +306,7 @@ bool TfmCheckForm::save()
         return false;
     }
     m_state.savedAs(result.billId);
+    markClean();
     if (m_saveMessages)
         alert(result.outcome == BillStore::Outcome::Updated ? m_kind.savedUpdateMessage : m_kind.savedNewMessage,
               kPromptCaption);
@@ -364,6 +370,8 @@ void TfmCheckForm::btSaveAsClick()
         setText(QStringLiteral("zdPJBH"), QString());
     }
     updateTitle(QStringLiteral("已复制保存过的单据为一张新单"));
+    // The copy holds what is stored already; only what is typed into it next is new.
+    markClean();
 }
 
 void TfmCheckForm::fillFromPreEntered(const BillRow &row)
@@ -434,6 +442,7 @@ void TfmCheckForm::BrowseOldCheck(const QString &lastName, const QString &billId
         }
     }
     m_state.reopened(billId, status);
+    markClean();
     updateTitle(m_state.history() ? QStringLiteral("历史") : QStringLiteral("新"));
     if (QWidget *saveAs = control(QStringLiteral("btSaveAs")))
         saveAs->setEnabled(m_state.saved());

@@ -46,6 +46,7 @@
 #include <QDateTime>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace CheckFormParts;
 
@@ -253,7 +254,24 @@ void TfmCheckForm::applyLayouts()
             fitShownText(e);
 }
 
-QList<QList<QWidget *>> TfmCheckForm::tabBlocks(const QList<QWidget *> &) const { return {}; }
+QList<QList<QWidget *>> TfmCheckForm::tabBlocks(const QList<QWidget *> &boxes) const
+{
+    // Each party's column is filled whole: the drawer's boxes (zdOut…),
+    // then the payee's (zdIn…), whatever rows they share on the form.
+    QList<QWidget *> drawer, payee;
+    for (QWidget *w : boxes) {
+        const QString name = w->objectName();
+        if (name.startsWith(QLatin1String("zdOut"), Qt::CaseInsensitive))
+            drawer << w;
+        else if (name.startsWith(QLatin1String("zdIn"), Qt::CaseInsensitive))
+            payee << w;
+    }
+    QList<QList<QWidget *>> blocks;
+    for (const QList<QWidget *> &b : {drawer, payee})
+        if (!b.isEmpty())
+            blocks << b;
+    return blocks;
+}
 
 namespace {
 
@@ -290,19 +308,26 @@ void TfmCheckForm::orderTabsByPlace()
     for (QWidget *w : m_picture->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if ((w->focusPolicy() & Qt::TabFocus) && w != m_overlay)
             boxes << w;
-    // A block is read whole where its first box comes.
+    // The blocks are read whole, one after the other in their order (the
+    // drawer's before the payee's), where the first box of any of them comes.
     const QList<QList<QWidget *>> blocks = tabBlocks(boxes);
     QList<QWidget *> order;
     for (QWidget *w : inReadingOrder(boxes)) {
         if (order.contains(w))
             continue;
-        const auto block = std::find_if(blocks.begin(), blocks.end(),
-                                        [w](const QList<QWidget *> &b) { return b.contains(w); });
-        if (block == blocks.end())
+        const bool inBlock = std::any_of(blocks.begin(), blocks.end(),
+                                         [w](const QList<QWidget *> &b) { return b.contains(w); });
+        if (!inBlock) {
             order << w;
-        else
-            order += inReadingOrder(*block);
+            continue;
+        }
+        for (const QList<QWidget *> &b : blocks)
+            order += inReadingOrder(b);
     }
+    // The stub (存根, cg…) copies the face: it comes after the whole face.
+    std::stable_partition(order.begin(), order.end(), [](const QWidget *w) {
+        return !w->objectName().startsWith(QLatin1String("cg"), Qt::CaseInsensitive);
+    });
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -348,14 +373,18 @@ QString TfmCheckForm::titleWithWord(const QString &note) const
 void TfmCheckForm::updateTitle(const QString &note)
 {
     m_titleNote = note;
+    QString title;
     if (!m_kind.titleWord.isEmpty()) {
-        setWindowTitle(titleWithWord(note));
-        return;
+        title = titleWithWord(note);
+    } else {
+        title = m_kind.kindName + u'(' + m_typeList->currentText() + QStringLiteral(")-ID=")
+                + QString::number(m_state.billId());
+        if (!note.isEmpty())
+            title += u'[' + note + u']';
     }
-    QString title = m_kind.kindName + u'(' + m_typeList->currentText() + QStringLiteral(")-ID=")
-                    + QString::number(m_state.billId());
-    if (!note.isEmpty())
-        title += u'[' + note + u']';
+    // A voided bill says so wherever it is shown again.
+    if (m_state.voided())
+        title += QStringLiteral("[已作废]");
     setWindowTitle(title);
 }
 

@@ -33,7 +33,6 @@ public:
 protected:
     void buildBillControls(QWidget *picture) override;
     void buildOptionBar(QWidget *bar) override;
-    bool closeQuestionApplies() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -492,12 +492,6 @@ bool TfmCheckKDD::commitTypedValues(bool)
     return true;
 }
 
-bool TfmCheckKDD::closeQuestionApplies() const
-{
-    const QString company = controlText(kReceiver.company);
-    return !company.isEmpty() && company != kind().payeePrompt && !controlText(kReceiver.contact).isEmpty();
-}
-
 // ================================================================ new bill, template
 
 void TfmCheckKDD::btNewCheckClick()

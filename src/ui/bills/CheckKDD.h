@@ -47,7 +47,6 @@ protected:
     void buildBillControls(QWidget *picture) override;
     void buildOptionBar(QWidget *bar) override;
     bool commitTypedValues(bool forSave) override;
-    bool closeQuestionApplies() const override;
     void templateApplied() override;
     QList<QList<QWidget *>> tabBlocks(const QList<QWidget *> &boxes) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -31,6 +31,22 @@ bool WidgetPrompter::alert(const QString &message, const QString &caption, bool 
     return ask && result == QMessageBox::Yes;
 }
 
+PromptChoice WidgetPrompter::askYesNoCancel(const QString &message, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, message,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, dialogParent());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel); // Esc and the box's ✕ call it off
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return PromptChoice::Yes;
+    case QMessageBox::No:
+        return PromptChoice::No;
+    default:
+        return PromptChoice::Cancel;
+    }
+}
+
 QString WidgetPrompter::giveMeAnValue(const QString &title, const QString &defaultValue,
                                       const QString &valueType)
 {

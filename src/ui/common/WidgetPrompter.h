@@ -14,6 +14,7 @@ class QWidget;
 class WidgetPrompter : public Prompter {
 public:
     bool alert(const QString &message, const QString &caption, bool ask, PromptIcon icon) override;
+    PromptChoice askYesNoCancel(const QString &message, const QString &caption) override;
     // A fresh TfrmInputValue per question, destroyed before returning.
     QString giveMeAnValue(const QString &title, const QString &defaultValue,
                           const QString &valueType) override;

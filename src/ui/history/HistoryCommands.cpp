@@ -77,7 +77,8 @@ bool reopenStoredBill(Tfm_Main &frame, const HistoryKind &kind, const QString &t
             alert(QStringLiteral("请先关闭正在编辑的单据模块！"), caption);
             return false;
         }
-        frame.closeAllBillForms();
+        if (!frame.closeAllBillForms())
+            return false; // the clerk kept the open bill
     }
     QWidget *form = frame.createBillForm(code);
     if (!form)

@@ -569,7 +569,7 @@ void TfmSearch::btQurClick()
         try {
             m_found = m_model->rowCount();
             if (!m_kind.totalsLabel.isEmpty()) {
-                lbSumMoney->setText(m_kind.totalsLabel + m_search.totals(s));
+                lbSumMoney->setText(HistorySearch::totalsText(m_kind.totalsLabel, m_search.totalsByCurrency(s)));
                 lbSumMoney->show();
             }
         } catch (const DbError &) {
@@ -583,7 +583,7 @@ void TfmSearch::totalsReady(qint64 count, const QString &totals)
 {
     m_found = count;
     if (!m_kind.totalsLabel.isEmpty())
-        lbSumMoney->setText(m_kind.totalsLabel + totals);
+        lbSumMoney->setText(totals);
     showFound();
 }
 
@@ -828,6 +828,11 @@ void TfmSearch::voidSelected()
         alert(QStringLiteral("没有点中要作废的票据!（按住ctrl+点击，可多选哦）"), kHint);
         return;
     }
+    // A void cannot be taken back: the clerk confirms it first.
+    if (!alert(QStringLiteral("确认要作废所选中的") + QString::number(keys.size()) + QStringLiteral("个") + m_kind.kindWord
+                   + QStringLiteral("吗?"),
+               QStringLiteral("作废确认"), true, PromptIcon::Question))
+        return;
     try {
         const int n = m_actions.voidRows(keys);
         refresh();
@@ -848,7 +853,12 @@ void TfmSearch::changeNumber()
     if (answer.isEmpty())
         return;
     try {
-        if (m_actions.changeNumber(key, answer) > 0)
+        const HistoryActions::Renumbered r = m_actions.renumber(key, answer);
+        if (r.taken)
+            alert(QStringLiteral("票据编号") + answer + QStringLiteral("已经是另一张") + m_kind.kindWord
+                      + QStringLiteral("的编号，不能重复！"),
+                  kHint);
+        else if (r.changed > 0)
             alert(QStringLiteral("成功修改票据编号."), kHint);
     } catch (const DbError &) {
         // Left as it was; the grid shows the stored number.
