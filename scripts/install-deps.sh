@@ -18,7 +18,7 @@ PKGS=(
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   # programs the tests run: X server, PDF tools, print queues, packaging, fixtures
   xvfb xauth poppler-utils zbar-tools
-  cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
+  cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev ghostscript
   dpkg-dev lintian
   python3 python3-openpyxl
 )
