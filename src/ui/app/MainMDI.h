@@ -8,6 +8,7 @@
 #include "ui/app/WindowRegistry.h"
 #include "ui/bills/BillFormHost.h"
 #include "app/AppServices.h"
+#include "app/UserAccounts.h"
 
 #include <QDate>
 #include <QHash>
@@ -75,6 +76,13 @@ public:
     QWidget *billForm(const QString &typeCode) const;
     int openChildCount() const;
     void closeAllBillForms();
+    // The templates the open bill windows show (their "tag").
+    QList<int> openTemplateIds() const;
+
+    // ---- rights (with the login on): false, after telling the clerk why,
+    // when the logged-in role may not do this.
+    bool allowed(Right right);
+    bool mayRun(const QString &command);
 
     // ---- tool windows, created on first use and kept under their object
     // name; closing the frame closes "frmCom" and "fmLockPrinter", the
