@@ -188,7 +188,9 @@ QList<HistorySearch::CurrencyTotal> HistorySearch::totalsByCurrency(const Histor
         sql += QStringLiteral(" and (") + select.where + u')';
     sql += QStringLiteral(" group by cur order by cur");
     QList<CurrencyTotal> out;
-    for (const QVector<QVariant> &row : m_db.query(sql, select.params).rows()) {
+    // The query outlives the loop over its rows.
+    const DbQuery totals = m_db.query(sql, select.params);
+    for (const QVector<QVariant> &row : totals.rows()) {
         const QString sum = sqlValueToText(row.value(1));
         if (!sum.isEmpty())
             out.append({sqlValueToText(row.value(0)), sum});

@@ -154,9 +154,11 @@ TEST_F(SlipdeckPrint, PrintsARangeOfStoredBillsPageByPage)
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(pages[i].contains(expected[i].payee)) << i << pages[i].toStdString();
         EXPECT_TRUE(pages[i].contains(expected[i].capitals)) << i << pages[i].toStdString();
-        for (int j = 0; j < 4; ++j)
-            if (j != i)
+        for (int j = 0; j < 4; ++j) {
+            if (j != i) {
                 EXPECT_FALSE(pages[i].contains(expected[j].payee)) << i << ": nothing of another bill";
+            }
+        }
     }
 
     db().exec("update DataZPTable set 金额='-5' where 流水号=:id", {{"id", ids[3]}});
