@@ -212,36 +212,6 @@ bool workbookStream(const QString &path, QByteArray &out)
     return ok;
 }
 
-// A BIFF8 unicode string (16-bit count, flags, characters) at data+pos.
-QString biffString(const QByteArray &data, qsizetype pos)
-{
-    const auto *d = reinterpret_cast<const uchar *>(data.constData());
-    if (pos + 3 > data.size())
-        return QString();
-    const int count = le16(d + pos);
-    const uchar flags = d[pos + 2];
-    pos += 3;
-    if (flags & 0x08)
-        pos += 2; // rich text runs count
-    if (flags & 0x04)
-        pos += 4; // phonetic block size
-    QString s;
-    for (int i = 0; i < count; ++i) {
-        if (flags & 0x01) {
-            if (pos + 2 > data.size())
-                break;
-            s += QChar(le16(d + pos));
-            pos += 2;
-        } else {
-            if (pos + 1 > data.size())
-                break;
-            s += QChar(d[pos]);
-            pos += 1;
-        }
-    }
-    return s;
-}
-
 double rkValue(quint32 rk)
 {
     double v;

@@ -69,8 +69,9 @@ TEST(UserManual, LinksPicturesAndChaptersExist)
         EXPECT_TRUE(picturesUsed.contains(picture)) << picture.toStdString() << " is in no chapter";
     const QString start = readText(kManual + QLatin1String(HelpManual::kStartPage));
     for (const QString &chapter : chapters) {
-        if (chapter != QLatin1String(HelpManual::kStartPage))
+        if (chapter != QLatin1String(HelpManual::kStartPage)) {
             EXPECT_TRUE(start.contains(QStringLiteral("](") + chapter + u')')) << chapter.toStdString();
+        }
     }
     for (const auto &[window, chapter] : HelpManual::windowChapters())
         EXPECT_TRUE(chapters.contains(chapter)) << window.toStdString() << " → " << chapter.toStdString();
