@@ -78,7 +78,7 @@ BarcodeSymbol encodeBarcode(BarcodeKind kind, const QString &data)
     const int rows = out.linear() ? 1 : s->rows;
     if (out.linear())
         out.modules.setHeight(1);
-    // A PDF417 row is three modules high, as its specification draws it.
+    // A PDF417 row is drawn three modules high, as scanners expect.
     const int rowModules = kind == BarcodeKind::Pdf417 ? 3 : 1;
     if (kind == BarcodeKind::Pdf417)
         out.modules.setHeight(s->rows * rowModules);

@@ -33,15 +33,6 @@ public:
         marks.append({int(m_device.texts.size()), itemName});
         return m_values.findControl(itemName);
     }
-    QString itemOf(int textIndex) const
-    {
-        QString item;
-        for (const auto &m : marks)
-            if (m.first <= textIndex)
-                item = m.second;
-        return item;
-    }
-
     mutable QList<QPair<int, QString>> marks; // (texts written before the ask, item)
 
 private:
@@ -49,14 +40,14 @@ private:
     const RecordingDevice &m_device;
 };
 
+} // namespace
+
 QFont drawingFont(const DeviceFont &font)
 {
     DeviceFont mapped = font;
     mapped.family = FontMap::mappedFamily(font.family.isEmpty() ? DeviceFont{}.family : font.family);
     return qFontFor(mapped);
 }
-
-} // namespace
 
 QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty)
 {
@@ -85,9 +76,15 @@ QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty
     engine.SendCheckToPrinter(device, printJobFor(*kind, templateId, moneyCodeOf(db, QString())), tagged);
     device.endDocument();
 
+    // Each text belongs to the item asked for last before it was written.
     QList<PlacedText> out;
-    for (int i = 0; i < device.texts.size(); ++i)
-        out.append({tagged.itemOf(i), device.texts.at(i)});
+    QString item;
+    qsizetype mark = 0;
+    for (int i = 0; i < device.texts.size(); ++i) {
+        while (mark < tagged.marks.size() && tagged.marks.at(mark).first <= i)
+            item = tagged.marks.at(mark++).second;
+        out.append({item, device.texts.at(i)});
+    }
     return out;
 }
 

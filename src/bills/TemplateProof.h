@@ -9,6 +9,7 @@
 #include "base/PrinterDevice.h"
 #include "bills/BillSources.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -37,5 +38,9 @@ struct PlacedText {
 // Items not shown or not printed stay empty. Raises DbError.
 QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty = SampleEmpty::Blank);
 QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId);
+
+// The font a text the engine wrote is drawn in on screen or a picture (the
+// family mapped as the printer maps it).
+QFont drawingFont(const DeviceFont &font);
 
 } // namespace TemplateProof

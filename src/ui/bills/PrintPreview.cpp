@@ -3,7 +3,6 @@
 #include "app/AppServices.h"
 #include "print/PrintEngine.h"
 #include "bills/TemplateProof.h"
-#include "base/FontMap.h"
 #include "db/Database.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/TemplateRepository.h"
@@ -248,9 +247,7 @@ void Tfm_PrintPreview::drawText(const QString &objectName, const QString &item, 
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setContentsMargins(0, 0, 0, 0);
     l->setAttribute(Qt::WA_TranslucentBackground);
-    DeviceFont mapped = t.font;
-    mapped.family = FontMap::mappedFamily(t.font.family.isEmpty() ? DeviceFont{}.family : t.font.family);
-    QFont f = qFontFor(mapped);
+    QFont f = TemplateProof::drawingFont(t.font);
     f.setPixelSize(std::max(1, int(std::lround(t.font.pointSize * ppi / 72.0))));
     l->setFont(f);
     QPalette pal = l->palette();
