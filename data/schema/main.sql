@@ -325,7 +325,8 @@ CREATE TABLE DataDHDTable (
     出票人账号  TEXT COLLATE NOCASE,
     出票人开户行 TEXT COLLATE NOCASE,
     出票人省    TEXT COLLATE NOCASE,
-    出票人市县  TEXT COLLATE NOCASE
+    出票人市县  TEXT COLLATE NOCASE,
+    支付密码    TEXT COLLATE NOCASE
 );
 CREATE INDEX DataDHDTable_出票日期 ON DataDHDTable (出票日期);
 
@@ -438,7 +439,9 @@ CREATE TABLE DataJWHTable (
     外汇局批备号 TEXT COLLATE NOCASE,
     报关单经营单位代码 TEXT COLLATE NOCASE,
     申请人姓名  TEXT COLLATE NOCASE,
-    申请人电话  TEXT COLLATE NOCASE
+    申请人电话  TEXT COLLATE NOCASE,
+    居民类型    TEXT COLLATE NOCASE,
+    日期格式    TEXT COLLATE NOCASE
 );
 CREATE INDEX DataJWHTable_出票日期 ON DataJWHTable (出票日期);
 
@@ -467,7 +470,8 @@ CREATE TABLE DataDEFTable (
     出票人账号  TEXT COLLATE NOCASE,
     出票人开户行 TEXT COLLATE NOCASE,
     出票人省    TEXT COLLATE NOCASE,
-    出票人市县  TEXT COLLATE NOCASE
+    出票人市县  TEXT COLLATE NOCASE,
+    支付密码    TEXT COLLATE NOCASE
 );
 CREATE INDEX DataDEFTable_出票日期 ON DataDEFTable (出票日期);
 

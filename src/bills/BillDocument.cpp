@@ -77,6 +77,7 @@ void BillDocument::assign(const BillDocument &other)
     m_billId = other.m_billId;
     m_committedEntry = other.m_committedEntry;
     m_issueDate = other.m_issueDate;
+    m_issueTime = other.m_issueTime;
 }
 
 // ================================================================ items
@@ -503,6 +504,17 @@ void BillDocument::setIssueDate(const QDate &date)
         renderDate();
 }
 
+void BillDocument::setIssueTime(const QTime &time)
+{
+    if (m_kind.dateStyle != DateStyle::Remittance || !time.isValid())
+        return;
+    const QTime minute(time.hour(), time.minute());
+    if (minute == m_issueTime)
+        return;
+    m_issueTime = minute;
+    renderDate();
+}
+
 void BillDocument::renderDate()
 {
     if (m_kind.dateStyle == DateStyle::None || !m_issueDate.isValid())
@@ -515,7 +527,7 @@ void BillDocument::renderDate()
     }
     if (m_kind.dateStyle == DateStyle::Remittance) {
         const QString format = value(kDateFormatBox);
-        setValue(::Item::IssueDate, RemittanceRules::dateText(QDateTime(m_issueDate, QTime(0, 0)),
+        setValue(::Item::IssueDate, RemittanceRules::dateText(QDateTime(m_issueDate, m_issueTime),
                                                              format.isEmpty() ? RemittanceRules::DefaultDateFormat
                                                                               : format));
         return;
@@ -588,7 +600,7 @@ QList<QPair<QString, QVariant>> BillDocument::toRow(QStringList *problems) const
             break;
         case ColumnTransform::Date:
             if (m_issueDate.isValid())
-                v = QDateTime(m_issueDate, QTime(0, 0)).toString(kDateStored);
+                v = QDateTime(m_issueDate, m_issueTime).toString(kDateStored);
             break;
         case ColumnTransform::Payee:
             v = value(c.control);
@@ -654,6 +666,11 @@ QStringList BillDocument::fromRow(const BillRow &row, const std::function<QStrin
         }
         case ColumnTransform::Date: {
             const QDate d = dateFromStored(v);
+            if (m_kind.dateStyle == DateStyle::Remittance) {
+                // Rows stored before the time was kept read as midnight.
+                const QTime t = QDateTime::fromString(v.left(19), kDateStored).time();
+                m_issueTime = t.isValid() ? QTime(t.hour(), t.minute()) : QTime(0, 0);
+            }
             if (d.isValid())
                 setIssueDate(d);
             else
@@ -663,7 +680,10 @@ QStringList BillDocument::fromRow(const BillRow &row, const std::function<QStrin
         case ColumnTransform::Payee:
         case ColumnTransform::Text:
         case ColumnTransform::Number:
-            setValue(c.control, v);
+            // A row stored before the date format was kept shows the default.
+            setValue(c.control, v.isEmpty() && c.control.compare(kDateFormatBox, Qt::CaseInsensitive) == 0
+                                    ? RemittanceRules::DefaultDateFormat
+                                    : v);
             break;
         case ColumnTransform::Group:
             for (const BoxGroup &g : m_kind.boxGroups) {

@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <QVariant>
 #include <functional>
 
@@ -101,6 +102,10 @@ public:
     QString amountEntry() const { return value(QStringLiteral("inputJEXX")); }
     void setIssueDate(const QDate &date);
     QDate issueDate() const { return m_issueDate; }
+    // The time of day of the issue, for kinds whose date formats show it
+    // (the remittance); kept to the minute and stored with the date.
+    void setIssueTime(const QTime &time);
+    QTime issueTime() const { return m_issueTime; }
     // Re-renders the date of issue in the kind's style.
     void renderDate();
 
@@ -154,4 +159,5 @@ private:
     qint64 m_billId = -1;
     QString m_committedEntry; // the entry text of the amount last rendered
     QDate m_issueDate;
+    QTime m_issueTime{0, 0};
 };

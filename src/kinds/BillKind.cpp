@@ -371,6 +371,10 @@ const BillKind &remittanceKind()
              {{QStringLiteral("CK_HEXIAO_NO"), QStringLiteral("非核销下付款"), QString()},
               {QStringLiteral("CK_HEXIAO_YES"), QStringLiteral("核销下付款"), QString()}},
              QString()},
+            {QStringLiteral("居民类型"),
+             {{QStringLiteral("CK_DUIS_CHINESE"), QStringLiteral("中国居民"), QString()},
+              {QStringLiteral("CK_DUIS_NOCHINESE"), QStringLiteral("非中国居民"), QString()}},
+             QString()},
         };
         using T = ColumnTransform;
         // Order matters when a row is read back: the currency before the
@@ -381,11 +385,14 @@ const BillKind &remittanceKind()
             {QStringLiteral("票据编号"), QStringLiteral("zdPJBH"), T::Text},
             {QStringLiteral("票据状态"), QString(), T::Status},
             {QStringLiteral("币种"), QStringLiteral("cfgMoneyType"), T::Money},
+            // The format before the date: the date is shown in it on reading.
+            {QStringLiteral("日期格式"), QStringLiteral("cfgDateFormat"), T::Text},
             {QStringLiteral("出票日期"), QStringLiteral("SelDate"), T::Date},
             {QStringLiteral("汇款人名称"), QStringLiteral("OuterComp"), T::Text},
             {QStringLiteral("汇款人地址"), QStringLiteral("OUTERCOMPADDR"), T::Text},
             {QStringLiteral("汇款人类型"), QString(), T::Group},
             {QStringLiteral("汇款人身份编号"), QString(), T::Group},
+            {QStringLiteral("居民类型"), QString(), T::Group},
             {QStringLiteral("收款人名称"), QStringLiteral("InnerComp"), T::Text},
             {QStringLiteral("收款人地址"), QStringLiteral("InnerAddr"), T::Text},
             {QStringLiteral("收款人开户行"), QStringLiteral("InnerBank"), T::Text},

@@ -181,6 +181,9 @@ const BillKind &wireTransferKind()
             {QStringLiteral("出票人开户行"), QStringLiteral("zdOutBank"), T::Text},
             {QStringLiteral("出票人省"), QStringLiteral("zdOutProv"), T::Text},
             {QStringLiteral("出票人市县"), QStringLiteral("zdOutCity"), T::Text},
+            // The code the payment-code device gave for this bill: a reprint
+            // needs it on the paper like the first print.
+            {QStringLiteral("支付密码"), QStringLiteral("zdZFMM"), T::Text},
         };
         // A used pre-entered number must not come back in the list, and a
         // voided row must not be overwritten: the wire transfer keeps its
@@ -231,6 +234,7 @@ const BillKind &customBillKind()
         BillKind k = slipKind(QStringLiteral("定制单"), QStringLiteral("def"), QStringLiteral("DataDEFTable"),
                               QStringLiteral("fmCheckDef"));
         k.historyCommand = QStringLiteral("mDEFSearch");
+        k.historyCaption = QStringLiteral("定制单管理");
         k.newBillCommand = QStringLiteral("m_new_Def");
         k.amountStyle = AmountStyle::CustomBill;
         k.hiding = {
@@ -254,6 +258,7 @@ const BillKind &customBillKind()
             {QStringLiteral("出票人开户行"), QStringLiteral("zdOutBank"), T::Text},
             {QStringLiteral("出票人省"), QStringLiteral("zdOutProv"), T::Text},
             {QStringLiteral("出票人市县"), QStringLiteral("zdOutCity"), T::Text},
+            {QStringLiteral("支付密码"), QStringLiteral("zdZFMM"), T::Text},
         };
         return k;
     }();

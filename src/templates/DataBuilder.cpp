@@ -311,6 +311,16 @@ DataFilesReport prepareDataFiles(const QString &runPath)
             report.damaged = damagedDatabaseMessage(mainDb, check.problem);
             putBack(leftMarkers);
             return report;
+        } else if (locked) {
+            try {
+                DbConnection conn(fileConnectionString(mainDb));
+                const QStringList problems = Up2NewVersion::addMissingHistoryColumns(conn);
+                if (!problems.isEmpty())
+                    report.notices << QStringLiteral("数据库缺少本版本的字段，且无法补上（保存这些单据会失败）：")
+                                          + problems.join(QStringLiteral("；"));
+            } catch (const DbError &e) {
+                report.notices << QStringLiteral("数据库缺少本版本的字段，且无法补上：") + e.message();
+            }
         }
     }
     const QString blankPackage = root.filePath(QStringLiteral("Data/Template.a01"));

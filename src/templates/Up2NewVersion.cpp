@@ -130,12 +130,39 @@ const QList<ColumnSpec> &databaseColumns()
           << ColumnSpec{QStringLiteral("DataKDDTable"), QStringLiteral("自定义2"), kString, QStringLiteral("50")};
         // Run-time additions of later releases, made here too so that an
         // upgraded file has every column of a new one.
-        c << ColumnSpec{QStringLiteral("CKTypeTable"), QStringLiteral("IniFile"), kString, QStringLiteral("50")}
-          << ColumnSpec{QStringLiteral("DataCDHPTable"), QStringLiteral("到期日期"), QStringLiteral("datetime"),
-                        QString()};
+        c << ColumnSpec{QStringLiteral("CKTypeTable"), QStringLiteral("IniFile"), kString, QStringLiteral("50")};
+        c << historyColumns();
         return c;
     }();
     return columns;
+}
+
+const QList<ColumnSpec> &historyColumns()
+{
+    static const QList<ColumnSpec> columns = {
+        {QStringLiteral("DataCDHPTable"), QStringLiteral("到期日期"), QStringLiteral("datetime"), QString()},
+        {QStringLiteral("DataJWHTable"), QStringLiteral("居民类型"), kString, QStringLiteral("20")},
+        {QStringLiteral("DataJWHTable"), QStringLiteral("日期格式"), kString, QStringLiteral("30")},
+        {QStringLiteral("DataDHDTable"), QStringLiteral("支付密码"), kString, QStringLiteral("40")},
+        {QStringLiteral("DataDEFTable"), QStringLiteral("支付密码"), kString, QStringLiteral("40")},
+    };
+    return columns;
+}
+
+QStringList addMissingHistoryColumns(DbConnection &db)
+{
+    QStringList problems;
+    QHash<QString, QStringList> have;
+    for (const ColumnSpec &c : historyColumns()) {
+        if (!have.contains(c.table))
+            have.insert(c.table, db.columnNames(c.table));
+        if (have.value(c.table).contains(c.column, Qt::CaseInsensitive))
+            continue;
+        QString error;
+        if (!TDBTable::addColumn(c.table, c.column, db, c.length, c.type, &error))
+            problems << c.table + u'.' + c.column + QStringLiteral("：") + error;
+    }
+    return problems;
 }
 
 const QList<ColumnSpec> &packageColumns()

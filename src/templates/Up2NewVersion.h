@@ -35,6 +35,11 @@ struct ColumnSpec {
 // Columns of the program's database and of the blank package, in upgrade order.
 const QList<ColumnSpec> &databaseColumns();
 const QList<ColumnSpec> &packageColumns();
+// Columns later releases added to the bill histories. Every start adds those
+// a database lacks (a bill of this release must be storable whole at once);
+// returns the problems, empty when all are there.
+const QList<ColumnSpec> &historyColumns();
+QStringList addMissingHistoryColumns(DbConnection &db);
 
 // A waybill item the upgrade makes sure of.
 struct ItemSpec {

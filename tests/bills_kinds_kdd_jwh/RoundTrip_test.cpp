@@ -42,7 +42,7 @@ protected:
     {
         const bool a = tag == QLatin1String("A");
         for (const BillColumn &c : kind().columns)
-            if ((c.transform == ColumnTransform::Text || c.transform == ColumnTransform::Payee) && form->control(c.control))
+            if (typedColumn(c) && form->control(c.control))
                 set(c.control, tag + u'-' + c.column);
         ctl<QDateEdit>(QStringLiteral("SelDate"))->setDate(a ? QDate(2026, 4, 3) : QDate(2026, 4, 4));
         if (!form->optionBoxes().isEmpty())
@@ -57,8 +57,19 @@ protected:
         for (const BoxGroup &g : kind().boxGroups)
             for (int i = 0; i < g.boxes.size(); ++i)
                 tick(g.boxes.at(i).box, a ? i == g.boxes.size() - 1 : i == 0);
+        // A format with the time of day: the time is the bill's, kept with it.
+        ctl<QComboBox>(QStringLiteral("cfgDateFormat"))
+            ->setCurrentText(a ? QStringLiteral("YYYYMMDD hh:nn") : QStringLiteral("YYYY/MM/DD"));
+        form->document().setIssueTime(a ? QTime(14, 37) : QTime(9, 5));
         set(QStringLiteral("DUIGIDENTITY"), tag + QStringLiteral("-对公编号"));
         set(QStringLiteral("DUISIDENTITY"), tag + QStringLiteral("-对私编号"));
+    }
+
+    // A column the clerk types into (the date format is chosen from a list).
+    static bool typedColumn(const BillColumn &c)
+    {
+        return (c.transform == ColumnTransform::Text || c.transform == ColumnTransform::Payee)
+               && c.control != QLatin1String("cfgDateFormat");
     }
 
     QHash<QString, QString> shown() const
@@ -92,7 +103,7 @@ TEST_P(RoundTrip, EveryColumnComesBackIntoAWindowHoldingAnotherBill)
     fill(QStringLiteral("A"));
     const QHash<QString, QString> billA = shown();
     for (const BillColumn &c : k.columns) {
-        if ((c.transform == ColumnTransform::Text || c.transform == ColumnTransform::Payee) && billA.contains(c.column)) {
+        if (typedColumn(c) && billA.contains(c.column)) {
             EXPECT_EQ(s(billA.value(c.column)), s(QStringLiteral("A-") + c.column));
         }
     }
@@ -112,13 +123,20 @@ TEST_P(RoundTrip, EveryColumnComesBackIntoAWindowHoldingAnotherBill)
     for (auto it = billA.cbegin(); it != billA.cend(); ++it)
         EXPECT_EQ(s(reopened.value(it.key())), s(it.value())) << s(it.key());
     for (const BillColumn &c : k.columns) {
-        if (c.transform == ColumnTransform::Text && billA.contains(c.column)) {
+        if (c.transform == ColumnTransform::Text && typedColumn(c) && billA.contains(c.column)) {
             EXPECT_EQ(s(text(c.control)), s(billA.value(c.column))) << s(c.control);
         }
     }
     if (k.typeCode == QLatin1String("jwh")) {
         EXPECT_EQ(s(stored.value(QStringLiteral("金额"))), "1234.50");
         EXPECT_EQ(s(stored.value(QStringLiteral("费用承担"))), "共同付");
+        EXPECT_EQ(s(stored.value(QStringLiteral("居民类型"))), "非中国居民");
+        EXPECT_EQ(s(stored.value(QStringLiteral("日期格式"))), "YYYYMMDD hh:nn");
+        EXPECT_EQ(s(stored.value(QStringLiteral("出票日期"))), "2026-04-03 14:37:00");
+        EXPECT_TRUE(form->isChecked(QStringLiteral("CK_DUIS_NOCHINESE")));
+        EXPECT_FALSE(form->isChecked(QStringLiteral("CK_DUIS_CHINESE")));
+        EXPECT_EQ(s(ctl<QComboBox>(QStringLiteral("cfgDateFormat"))->currentText()), "YYYYMMDD hh:nn");
+        EXPECT_EQ(s(text(QStringLiteral("zdNianYueRi"))), "20260403 14:37");
         EXPECT_EQ(s(stored.value(QStringLiteral("汇款人身份编号"))), "A-对私编号");
         EXPECT_TRUE(form->isChecked(QStringLiteral("CK_PAY_O")));
         EXPECT_FALSE(form->isChecked(QStringLiteral("CK_PAY_AP")));
@@ -177,6 +195,7 @@ TEST_P(RoundTrip, StoredBillReprintsTheWindowsPage)
         EXPECT_TRUE(all.contains(QStringLiteral("\\13800000000"))) << s(all);
     } else {
         EXPECT_TRUE(all.contains(QStringLiteral("1,234.50"))) << s(all);
+        EXPECT_TRUE(all.contains(QStringLiteral("20260403 14:37"))) << s(all);
     }
 
     RecordingDevice fromCommandLine;

@@ -165,7 +165,7 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
         f.write(QByteArray(page, '\x5a'));
     };
 
-    enum class Expect { Rebuilt, Reported, Kept };
+    enum class Expect { Rebuilt, Reported, Kept, Completed };
     struct Case {
         const char *name;
         std::function<void(const QString &)> make;
@@ -210,15 +210,17 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
              db.exec("drop table DataCDHPTable");
          },
          Expect::Reported, "表 DataCDHPTable"},
-        // An earlier release's database: the program adds these itself.
-        {"column the reminder adds",
+        // An earlier release's database: the start adds the columns bills
+        // of this release are stored with.
+        {"history column of a later release",
          [&](const QString &path) {
              QFile::copy(pristine, path);
              DbConnection db(fileConnectionString(path));
              db.exec("drop index if exists DataCDHPTable_到期日期");
              db.exec("alter table DataCDHPTable drop column 到期日期");
+             db.exec("alter table DataJWHTable drop column 日期格式");
          },
-         Expect::Kept, QString()},
+         Expect::Completed, QString()},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -240,7 +242,11 @@ TEST(DataBuilder, StartChecksTheDatabaseItFinds)
         EXPECT_EQ(QDir(runPath + "Data").entryList({"EPData.ini.inuse.*"}, QDir::Files).size(),
                   c.uncleanEnd && c.expect == Expect::Reported ? 2 : 1)
             << c.name;
-        if (c.expect == Expect::Kept) {
+        if (c.expect == Expect::Completed) {
+            EXPECT_TRUE(report.damaged.isEmpty()) << c.name << ": " << report.damaged.toStdString();
+            EXPECT_TRUE(report.notices.isEmpty()) << c.name;
+            EXPECT_EQ(DataBuilder::checkMainDatabase(db).state, DataBuilder::DatabaseCheck::State::Sound) << c.name;
+        } else if (c.expect == Expect::Kept) {
             EXPECT_TRUE(report.damaged.isEmpty()) << c.name << ": " << report.damaged.toStdString();
             EXPECT_TRUE(report.notices.isEmpty()) << c.name;
             EXPECT_EQ(DataBuilder::checkMainDatabase(db).state, DataBuilder::DatabaseCheck::State::Damaged) << c.name;

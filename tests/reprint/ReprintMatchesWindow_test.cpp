@@ -124,7 +124,8 @@ TEST_P(ReprintMatchesWindow, StoredBillPrintsTheWindowsPage)
     for (const auto &[item, text] : QList<QPair<QString, QString>>{
              {"zdOutComp", "甲方贸易有限公司"}, {"zdOutBankAcct", "6222000011112222"}, {"zdOutBank", "工行朝阳支行"},
              {"zdInComp", "乙方科技有限公司"}, {"zdInBankAcct", "955880001"}, {"zdInBank", "建行海淀支行"},
-             {"zdYT", "货款"}, {"zdRemark", "不该出现的备注"}, {"zdPJBH", "No.000123"}, {"zdDef1", "自定义一"}})
+             {"zdYT", "货款"}, {"zdRemark", "不该出现的备注"}, {"zdPJBH", "No.000123"}, {"zdDef1", "自定义一"},
+             {"zdZFMM", "8264019375216480"}})
         if (form->control(item))
             form->setControlText(item, text);
     form->enterAmount(QStringLiteral("1234.57"));
@@ -153,6 +154,10 @@ TEST_P(ReprintMatchesWindow, StoredBillPrintsTheWindowsPage)
     // What the options mean on paper, so that both cannot be wrong alike.
     const QString all = onWindow.textStrings().join(u'|');
     EXPECT_FALSE(all.contains(QStringLiteral("不该出现的备注")));
+    // The payment code is laid out on every general template that has the box.
+    if (form->control(QStringLiteral("zdZFMM"))) {
+        EXPECT_TRUE(all.contains(QStringLiteral("8264019375216480"))) << qPrintable(all);
+    }
     for (const auto &o : c.remembered) {
         const bool on = o.second == QLatin1String("1");
         if (o.first == QLatin1String("cfgDateChinese") && on) {

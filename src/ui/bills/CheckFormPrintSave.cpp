@@ -353,6 +353,7 @@ void TfmCheckForm::btNewCheckClick()
     setYongTu(QString());
     if (auto *date = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate"))))
         date->setDate(today());
+    m_doc->setIssueTime(QTime::currentTime());
     SelDateCloseUp();
     m_state.newBill();
     updateTitle(QStringLiteral("新建"));

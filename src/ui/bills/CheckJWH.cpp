@@ -116,23 +116,6 @@ void TfmCheckJWH::buildBillControls(QWidget *picture)
             box->setObjectName(b.box);
             box->hide();
         }
-    // Residency answers one question too (the history table has no column for it).
-    QList<QCheckBox *> residency;
-    for (const auto &[name, caption] : QList<QPair<QString, QString>>{
-             {QStringLiteral("CK_DUIS_CHINESE"), QStringLiteral("中国居民")},
-             {QStringLiteral("CK_DUIS_NOCHINESE"), QStringLiteral("非中国居民")}}) {
-        auto *box = new QCheckBox(caption, picture);
-        box->setObjectName(name);
-        box->hide();
-        residency << box;
-    }
-    for (QCheckBox *box : residency)
-        connect(box, &QCheckBox::toggled, this, [residency, box](bool on) {
-            if (on)
-                for (QCheckBox *other : residency)
-                    if (other != box)
-                        other->setChecked(false);
-        });
     for (int n = 0; n <= 5; ++n) {
         auto *box = new QCheckBox(picture);
         box->setObjectName(QStringLiteral("DEFCHECK%1").arg(n));
