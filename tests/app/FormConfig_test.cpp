@@ -117,12 +117,13 @@ TEST_F(FormConfigTest, WindowSizeIsRememberedWithinTheScreen)
     FormFaceLoad(store(), &fresh);
     EXPECT_EQ(fresh.size(), QSize(150, 120));
 
-    // Larger than the screen: limited to it.
+    // Larger than the screen: limited to its work area with room for the
+    // window's frame and title bar.
     store().userIni().writeInteger("FMCHECKTEST", "FormWidth", 50000);
     store().userIni().writeInteger("FMCHECKTEST", "FormHeight", 40000);
     FormFaceLoad(store(), &again);
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    EXPECT_EQ(again.size(), screen.boundedTo(again.maximumSize()));
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(8, 32);
+    EXPECT_EQ(again.size(), room.boundedTo(again.maximumSize()));
 
     // A maximised window keeps the last normal size on record.
     form.resize(500, 400);

@@ -30,12 +30,15 @@ protected:
         QString why;
         if (!x.startDisplay(&why))
             GTEST_SKIP() << "no X server here: " << why.toStdString();
-        ASSERT_TRUE(x.startProgram(QStringLiteral(SLIP_RUN_DIR), QStringLiteral("zdTimeOutDate"), &why))
+        ASSERT_TRUE(x.startProgram(QStringLiteral(SLIP_RUN_DIR), QStringLiteral("zdTimeOutDate"), &why, officeSettings()))
             << why.toStdString();
         // The due-date reminder may greet the clerk first.
         if (!x.windowsNamed(QStringLiteral("^提示$")).isEmpty())
             x.key(QStringLiteral("Return"));
     }
+
+    // The office's Config.ini of the program's copy (none: as delivered).
+    virtual QByteArray officeSettings() const { return {}; }
 
     void TearDown() override
     {
@@ -276,6 +279,78 @@ TEST_F(ClerkDay, PrintAndSaveThenCloseStoresOneRow)
     x.settle(1000);
     EXPECT_EQ(rowCount(table), before + 1) << "the printed bill was stored twice";
     EXPECT_TRUE(x.controlRect(QStringLiteral("zdTimeOutDate")).isEmpty()) << "the bill window stayed open";
+}
+
+// ---------------------------------------------------------------- screens
+
+// An office that uses every kind of bill (the delivered settings show two).
+class ClerkAllKinds : public ClerkDay {
+protected:
+    QByteArray officeSettings() const override { return "[Config]\nShowAllKinds=1\n"; }
+};
+
+TEST_F(ClerkAllKinds, EveryBillWindowFitsTheScreenAndScrollsWithItsToolbarInView)
+{
+    const QRect screen(0, 0, 1024, 768);
+    // The draft the program opened at start goes first: one bill window at a time.
+    ASSERT_TRUE(x.clickControl(QStringLiteral("btClose")));
+    x.settle(800);
+    ASSERT_TRUE(x.controlRect(QStringLiteral("zdTimeOutDate")).isEmpty()) << "the draft stayed open";
+
+    // In the order of 新票据填开 → 填开新票据.
+    const char *windows[] = {"fmCheckZP",  "fmCheckJZD", "fmCheckDHD", "fmCheckJKD",
+                             "fmCheckCDHP", "fmCheckJWH", "fmCheckDef", "fmCheckKDD"};
+    for (int k = 0; k < 8; ++k) {
+        const char *name = windows[k];
+        SCOPED_TRACE(name);
+        x.key(QStringLiteral("alt+f"));
+        x.key(QStringLiteral("Right")); // into 填开新票据, on its first kind
+        for (int down = 0; down < k; ++down)
+            x.key(QStringLiteral("Down"));
+        x.key(QStringLiteral("Return"));
+        QElapsedTimer t;
+        t.start();
+        while (x.controlRect(QStringLiteral("toolBarCheck")).isEmpty() && t.elapsed() < 10000)
+            x.settle(200);
+        const QRect window = x.controlRect(QString::fromLatin1(name));
+        const QRect bar = x.controlRect(QStringLiteral("toolBarCheck"));
+        const QRect view = x.controlRect(QStringLiteral("scrCheck"));
+        ASSERT_FALSE(window.isEmpty()) << "the window did not open";
+        EXPECT_TRUE(screen.contains(window)) << "the window stands off the screen";
+        EXPECT_GE(window.top(), 40) << "no room above the window for its title bar";
+        EXPECT_TRUE(screen.contains(bar)) << "the toolbar is off the screen";
+        EXPECT_TRUE(screen.contains(view));
+
+        // A form larger than its window: Tab once round it, each box comes
+        // into view, the toolbar stays.
+        const QRect form = x.controlRect(QStringLiteral("pnlCheck"));
+        const bool scrolls = form.height() > view.height() || form.width() > view.width();
+        if (scrolls)
+            x.clickControl(QStringLiteral("SelDate"));
+        QString last;
+        for (int presses = 0; scrolls && presses < 60; ++presses) {
+            x.key(QStringLiteral("Tab"));
+            const QString at = x.focusName();
+            if (at.isEmpty() || at == last)
+                continue;
+            last = at;
+            const QRect r = x.controlRect(at);
+            if (r.isEmpty() || !view.intersects(r.adjusted(-2000, 0, 2000, 0)))
+                continue; // not on the picture (the option bar, the tabs)
+            EXPECT_TRUE(view.contains(r.center())) << at.toStdString() << " has the focus out of view";
+        }
+        EXPECT_EQ(x.controlRect(QStringLiteral("toolBarCheck")), bar) << "the toolbar moved while scrolling";
+        EXPECT_EQ(x.controlRect(QString::fromLatin1(name)).topLeft(), window.topLeft())
+            << "the window (and its title bar) moved while scrolling";
+
+        ASSERT_TRUE(x.clickControl(QStringLiteral("btClose")));
+        if (!x.waitWindow(kCloseCaption, 1500).isEmpty())
+            x.key(QStringLiteral("n")); // nothing of the clerk's was typed; nothing to keep
+        t.restart();
+        while (!x.controlRect(QStringLiteral("toolBarCheck")).isEmpty() && t.elapsed() < 8000)
+            x.settle(200);
+        ASSERT_TRUE(x.controlRect(QStringLiteral("toolBarCheck")).isEmpty()) << "the window did not close";
+    }
 }
 
 } // namespace

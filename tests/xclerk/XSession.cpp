@@ -133,7 +133,8 @@ bool XSession::startDisplay(QString *why)
     return false;
 }
 
-bool XSession::startProgram(const QString &runFolder, const QString &readyControl, QString *why)
+bool XSession::startProgram(const QString &runFolder, const QString &readyControl, QString *why,
+                            const QByteArray &configIni)
 {
     // The clerk's data of the build folder stays out: the program builds the
     // delivered database in the copy.
@@ -141,6 +142,13 @@ bool XSession::startProgram(const QString &runFolder, const QString &readyContro
     if (!copyFolder(runFolder, target, {QStringLiteral("Data"), QStringLiteral("Temp"), QStringLiteral("Config.ini")})) {
         *why = QStringLiteral("cannot copy ") + runFolder;
         return false;
+    }
+    if (!configIni.isEmpty()) {
+        QFile ini(target + QStringLiteral("Config.ini"));
+        if (!ini.open(QIODevice::WriteOnly) || ini.write(configIni) != configIni.size()) {
+            *why = QStringLiteral("cannot write the copy's Config.ini");
+            return false;
+        }
     }
     m_probeSocket = m_run.path() + QStringLiteral("/probe.sock");
     QProcessEnvironment env = xEnvironment();

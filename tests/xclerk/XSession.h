@@ -30,7 +30,9 @@ public:
     // Copies the run folder (without the clerk's data: the program builds a
     // fresh database) and starts the program; true once its frame is up and
     // the named control shows.
-    bool startProgram(const QString &runFolder, const QString &readyControl, QString *why);
+    // configIni: the text of the copy's Config.ini (the office's settings), none when empty.
+    bool startProgram(const QString &runFolder, const QString &readyControl, QString *why,
+                      const QByteArray &configIni = {});
     bool programRunning() const;
     // Waits until the program has ended; false when it still runs.
     bool waitProgramEnd(int ms);

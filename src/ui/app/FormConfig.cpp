@@ -57,7 +57,10 @@ void FormFaceLoad(ConfigStore &config, QWidget *form)
         h = form->height();
     QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
     if (screen) {
-        const QSize limit = screen->geometry().size();
+        // The work area (without panels), less the window's own frame and
+        // title bar, which are not known before it is shown.
+        const QSize frame = form->isVisible() ? form->frameGeometry().size() - form->size() : QSize(8, 32);
+        const QSize limit = screen->availableGeometry().size() - frame;
         w = qMin(w, limit.width());
         h = qMin(h, limit.height());
     }

@@ -36,6 +36,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -349,8 +351,19 @@ void TfmCheckForm::buildFrame()
     pl->addWidget(m_tabs, 1);
     pl->addWidget(m_typeList);
 
-    m_picturePanel = new QWidget(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("scrCheck"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_picturePanel = new QWidget;
     m_picturePanel->setObjectName(QStringLiteral("pnlCheck"));
+    m_scroll->setWidget(m_picturePanel);
+    // The box the clerk moves into (Tab, a shortcut, a click) is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, m_scroll, [this](QWidget *, QWidget *now) {
+        if (now && m_picturePanel->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 8, 8);
+    });
     m_picture = new QWidget(m_picturePanel);
     m_picture->setObjectName(QStringLiteral("pnlPicture"));
     m_picture->setFocusPolicy(Qt::ClickFocus);
@@ -413,6 +426,7 @@ bool TfmCheckForm::openForm()
     loadDefaultInOrOutInfo();
     if (auto *date = qobject_cast<QDateEdit *>(control(QStringLiteral("SelDate"))))
         date->setDate(today());
+    m_doc->setIssueTime(QTime::currentTime());
     SelDateCloseUp();
 
     if (m_typeList->count() == 0)
@@ -756,6 +770,45 @@ QList<QPair<QString, QVariant>> TfmCheckForm::contentRow() const
 void TfmCheckForm::markClean() { m_cleanRow = contentRow(); }
 
 bool TfmCheckForm::hasUnsavedChanges() const { return contentRow() != m_cleanRow; }
+
+void TfmCheckForm::storedRowsChanged(const QString &numberColumn)
+{
+    const qint64 id = m_state.billId();
+    if (id <= 0)
+        return;
+    std::optional<BillRow> row;
+    try {
+        row = BillStore(m_services.db(), m_kind).load(id);
+    } catch (const DbError &) {
+        return; // unknown: the window stays as it is
+    }
+    if (!row) {
+        // Deleted: the values stay, as a bill that is not stored (closing asks).
+        m_state.storedRemoved();
+        m_cleanRow.clear();
+        updateTitle(QStringLiteral("新建"));
+        if (QWidget *saveAs = control(QStringLiteral("btSaveAs")))
+            saveAs->setEnabled(false);
+        return;
+    }
+    if (!m_state.voided() && row->value(QStringLiteral("票据状态")) == BillStatus::Voided) {
+        m_state.storedVoided();
+        updateTitle(m_titleNote);
+    }
+    for (const BillColumn &c : m_kind.columns) {
+        if (c.column != numberColumn || c.control.isEmpty() || !control(c.control))
+            continue;
+        const QString stored = row->value(numberColumn);
+        if (controlText(c.control) == stored)
+            break;
+        // The new number is what the bill held: no edit of the clerk's.
+        setControlText(c.control, stored);
+        for (auto &entry : m_cleanRow)
+            if (entry.first == numberColumn)
+                entry.second = stored;
+        break;
+    }
+}
 
 void TfmCheckForm::runCommand(const QString &command)
 {

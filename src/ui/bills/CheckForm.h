@@ -89,6 +89,8 @@ private:
     bool m_hot = false;
 };
 
+class QScrollArea;
+
 class TfmCheckForm : public QWidget, public BillValueSource {
     Q_OBJECT
 public:
@@ -256,6 +258,10 @@ public:
     // what it would store differs from what it held when it was last opened,
     // saved, printed and saved, copied or started afresh. Closing asks then.
     bool hasUnsavedChanges() const;
+    // The kind's stored rows were changed elsewhere (voided, renumbered,
+    // deleted): the window follows what became of the bill it shows.
+    // numberColumn: the kind's number column in the history.
+    void storedRowsChanged(const QString &numberColumn);
 
 protected:
     // The bill as it stands now is the one nothing is lost of.
@@ -308,9 +314,18 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildFrame();
+    // Toolbar and tabs stay in view; the picture with its option bar scrolls
+    // when the window is smaller than the form.
+    void placeParts();
+    // The party's province and city into the place boxes of kinds that have them.
+    void setPartyPlace(const QString &side, const TPerson *person);
+    // The window as large as its form, but no larger than the frame's
+    // client area it stands in.
+    void fitIntoFrame();
     QString titleWithWord(const QString &note) const;
     void wireControls();
     void loadParam(int templateId);
@@ -386,6 +401,7 @@ private:
     QWidget *m_tabPanel = nullptr;
     QTabBar *m_tabs = nullptr;
     QComboBox *m_typeList = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_picturePanel = nullptr;
     QWidget *m_picture = nullptr;
     QLabel *m_image = nullptr;

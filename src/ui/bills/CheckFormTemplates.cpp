@@ -33,6 +33,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QScrollArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -154,6 +156,24 @@ void TfmCheckForm::layoutWindow()
 {
     const int w = m_pictureWidth;
     const int h = m_pictureHeight;
+    m_picturePanel->resize(w, h + kOptionBarHeight);
+    m_picture->setGeometry(0, 0, w, h);
+    m_image->setGeometry(0, 0, w, h);
+    m_image->lower();
+    m_optionBar->setGeometry(0, h, w, kOptionBarHeight);
+    const QSize whole(w, h + kTabHeight + kToolbarHeight + kOptionBarHeight);
+    setMinimumSize(std::min(whole.width(), 320), std::min(whole.height(), kTabHeight + kToolbarHeight + 160));
+    setMaximumSize(whole);
+    resize(whole);
+    placeParts();
+    fitIntoFrame();
+}
+
+void TfmCheckForm::placeParts()
+{
+    if (!m_scroll)
+        return;
+    const int w = width();
     int y = 0;
     if (!m_toolbarBottom) {
         m_toolbar->setGeometry(0, 0, w, kToolbarHeight);
@@ -161,15 +181,33 @@ void TfmCheckForm::layoutWindow()
     }
     m_tabPanel->setGeometry(0, y, w, kTabHeight);
     y += kTabHeight;
-    m_picturePanel->setGeometry(0, y, w, h + kOptionBarHeight);
-    m_picture->setGeometry(0, 0, w, h);
-    m_image->setGeometry(0, 0, w, h);
-    m_image->lower();
-    m_optionBar->setGeometry(0, h, w, kOptionBarHeight);
-    y += h + kOptionBarHeight;
+    const int scrollHeight = std::max(0, height() - kTabHeight - kToolbarHeight);
+    m_scroll->setGeometry(0, y, w, scrollHeight);
+    y += scrollHeight;
     if (m_toolbarBottom)
         m_toolbar->setGeometry(0, y, w, kToolbarHeight);
-    setFixedSize(w, h + kTabHeight + kToolbarHeight + kOptionBarHeight);
+}
+
+void TfmCheckForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeParts();
+}
+
+void TfmCheckForm::fitIntoFrame()
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!sub || !sub->mdiArea())
+        return;
+    const QSize room = sub->mdiArea()->viewport()->size();
+    const QSize frame = sub->size() - sub->contentsRect().size();
+    const QSize wanted = (maximumSize() + frame).boundedTo(room);
+    sub->resize(wanted);
+    // Its title bar stays inside the client area.
+    QPoint at = sub->pos();
+    at.setX(std::clamp(at.x(), 0, std::max(0, room.width() - wanted.width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, room.height() - wanted.height())));
+    sub->move(at);
 }
 
 void TfmCheckForm::loadCheckBox(const QString &checkBoxs)
