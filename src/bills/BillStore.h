@@ -47,6 +47,11 @@ public:
     void preEnteredChosen(qint64 id);
     // The history bill is to be stored as a new row.
     void saveHistoryAsNew();
+    // The stored row was voided elsewhere (the history window).
+    void storedVoided() { m_voided = true; }
+    // The stored row was deleted elsewhere: what is shown is a bill not
+    // stored yet.
+    void storedRemoved() { newBill(); }
 
     static bool isUsedStatus(const QString &status);
 

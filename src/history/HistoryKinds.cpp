@@ -69,6 +69,9 @@ const QList<const HistoryKind *> &all()
         jwh->payee = payeeFilter(QStringLiteral("收款人名称"));
         jwh->statusColours = jwh->canVoid = true;
 
+        auto *def = new HistoryKind(base(customBillKind(), "DEF", QStringLiteral("定制单查询"), QStringLiteral("定制单")));
+        def->payer = {QStringLiteral("出票单位："), {QStringLiteral("出票人全称")}, kOwn, QStringLiteral("选择出票单位")};
+
         auto *kdd = new HistoryKind(base(waybillKind(), "KDD", QStringLiteral("快递单查询"), QStringLiteral("快递单")));
         kdd->numberColumn = QStringLiteral("快递单号");
         // The sender's picker opens the partners, the receiver's our own companies.
@@ -83,7 +86,7 @@ const QList<const HistoryKind *> &all()
 
         // Menu order of the kinds.
         for (const BillKind *k : billKinds())
-            for (HistoryKind *h : {zp, jzd, dhd, jkd, cdhp, jwh, kdd})
+            for (HistoryKind *h : {zp, jzd, dhd, jkd, cdhp, jwh, def, kdd})
                 if (h->bill == k)
                     out << h;
         return out;

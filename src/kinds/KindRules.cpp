@@ -154,3 +154,28 @@ Amounts amountsFor(const QStringList &typedParts, const QString &moneyCode, cons
 }
 
 } // namespace RemittanceRules
+
+namespace SlipRules {
+
+QString provinceOnForm(const QString &province)
+{
+    QString p = province.trimmed();
+    // Regions named after their people: the place name is the first two
+    // characters (three for 内蒙古).
+    if (p.endsWith(QStringLiteral("自治区")))
+        return p.startsWith(QStringLiteral("内蒙古")) ? p.left(3) : p.left(2);
+    for (const QString &suffix : {QStringLiteral("特别行政区"), QStringLiteral("省"), QStringLiteral("市")})
+        if (p.endsWith(suffix) && p.size() - suffix.size() >= 2)
+            return p.left(p.size() - suffix.size());
+    return p;
+}
+
+QString cityOnForm(const QString &city)
+{
+    const QString c = city.trimmed();
+    if (c.endsWith(u'市') && c.size() >= 3)
+        return c.left(c.size() - 1);
+    return c;
+}
+
+} // namespace SlipRules

@@ -66,3 +66,13 @@ struct Amounts {
 Amounts amountsFor(const QStringList &typedParts, const QString &moneyCode, const QString &moneyName);
 
 } // namespace RemittanceRules
+
+namespace SlipRules {
+
+// The wire transfer and the custom bill have "省" and "市/县" printed after
+// their place boxes: the box takes the name without that word ("广东省" →
+// "广东", "广西壮族自治区" → "广西", "北京市" → "北京", "深圳市" → "深圳").
+QString provinceOnForm(const QString &province);
+QString cityOnForm(const QString &city);
+
+} // namespace SlipRules

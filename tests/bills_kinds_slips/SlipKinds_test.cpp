@@ -2,6 +2,7 @@
 
 #include "bills/BillSources.h"
 #include "base/Functions.h"
+#include "kinds/KindRules.h"
 
 #include <QFocusEvent>
 
@@ -340,6 +341,48 @@ TEST_F(SlipWindows, NamesAndAccountsFromTheAddressBook)
     EXPECT_EQ(s(offered->bank), "新银行");
     EXPECT_EQ(s(offered->account), "1001");
     EXPECT_EQ(s(offered->companyType), "往来单位");
+}
+
+// The wire transfer prints "省" and "市/县" after its place boxes: the lists
+// and a payee from the address book give the names without those words.
+TEST(SlipRules, PlaceNamesAsTheFormTakesThem)
+{
+    const struct {
+        const char *full, *province;
+    } provinces[] = {{"广东省", "广东"},         {"广西壮族自治区", "广西"}, {"内蒙古自治区", "内蒙古"},
+                     {"新疆维吾尔自治区", "新疆"}, {"北京市", "北京"},       {"香港特别行政区", "香港"},
+                     {"广东", "广东"},           {" 浙江省 ", "浙江"}};
+    for (const auto &p : provinces)
+        EXPECT_EQ(s(SlipRules::provinceOnForm(QString::fromUtf8(p.full))), p.province) << p.full;
+    const struct {
+        const char *full, *city;
+    } cities[] = {{"深圳市", "深圳"}, {"沙市", "沙市"}, {"阿坝藏族羌族自治州", "阿坝藏族羌族自治州"}, {"大兴安岭地区", "大兴安岭地区"}};
+    for (const auto &c : cities)
+        EXPECT_EQ(s(SlipRules::cityOnForm(QString::fromUtf8(c.full))), c.city) << c.full;
+}
+
+TEST_F(SlipWindows, WireTransferPlacesComeFromTheAddressBookAndTheListWithoutTheFormsWords)
+{
+    open("dhd");
+    picked = std::make_unique<TPerson>();
+    picked->fullName = QStringLiteral("丁公司");
+    picked->province = QStringLiteral("广东省");
+    picked->city = QStringLiteral("深圳市");
+    form->pickPayee();
+    EXPECT_EQ(s(text("zdInProv")), "广东");
+    EXPECT_EQ(s(text("zdInCity")), "深圳");
+
+    auto *province = ctl<QComboBox>(QStringLiteral("zdOutProv"));
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(province->lineEdit(), &in);
+    ASSERT_GT(province->count(), 20);
+    for (int i = 0; i < province->count(); ++i)
+        EXPECT_FALSE(province->itemText(i).endsWith(u'省')) << s(province->itemText(i));
+    // The city list follows the short name too.
+    form->setControlText(QStringLiteral("zdOutProv"), QStringLiteral("广东"));
+    auto *city = ctl<QComboBox>(QStringLiteral("zdOutCity"));
+    QCoreApplication::sendEvent(city->lineEdit(), &in);
+    EXPECT_GE(city->findText(QStringLiteral("深圳")), 0);
 }
 
 // Choosing the drawer from its list brings the drawer's account and bank;

@@ -185,16 +185,17 @@ TEST_F(HistoryDb, OrderPerKindAndSortColumnsOnlyReal)
     EXPECT_TRUE(draft.build(up).sql.endsWith("order by 流水号 ASC"));
 }
 
-TEST(HistoryKindsTable, SevenWindowsFromTheRegistry)
+TEST(HistoryKindsTable, EveryKindHasItsWindowFromTheRegistry)
 {
-    ASSERT_EQ(historyKinds().size(), 7);
+    // A kind whose bills are saved can be found again (custom bills included).
+    ASSERT_EQ(historyKinds().size(), billKinds().size());
     QStringList tables;
     for (const HistoryKind *k : historyKinds()) {
         tables << k->table();
         EXPECT_EQ(k->bill->historyTable, k->table());
         EXPECT_FALSE(k->command().isEmpty());
     }
-    EXPECT_TRUE(tables.contains("DataKDDTable") && tables.contains("DataJWHTable"));
+    EXPECT_TRUE(tables.contains("DataKDDTable") && tables.contains("DataJWHTable") && tables.contains("DataDEFTable"));
     EXPECT_EQ(chequeHistory().exportTitle(), "支票历史开票");
     EXPECT_EQ(historyKindOf("jkd")->numberControl, "cb_CDXYBH");
 }

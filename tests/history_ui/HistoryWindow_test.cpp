@@ -402,6 +402,51 @@ TEST_F(HistoryWindowTest, ReopenedBillReprintsItsFirstPage)
     }
 }
 
+// A bill window left open follows what the history does to its bill: a
+// void shows in its title, a new number in its box (no edit of the clerk's),
+// a deleted bill becomes one not stored yet, so closing asks.
+TEST_F(HistoryWindowTest, OpenBillWindowFollowsVoidRenumberAndDelete)
+{
+    BillFormHooks hooks;
+    hooks.today = [] { return QDate(2026, 3, 5); };
+    hooks.printerNames = [] { return QStringList{QStringLiteral("Recorder")}; };
+    hooks.pickPerson = [](const QString &, const QString &) { return std::unique_ptr<TPerson>(); };
+    hooks.runCommand = [](const QString &) {};
+    TfmCheckZP form(*services, hooks);
+    ASSERT_TRUE(form.openForm());
+    form.setControlText("zdInComp", "乙方科技有限公司");
+    form.setControlText("zdPJBH", "No.000123");
+    form.enterAmount("88");
+    ASSERT_TRUE(form.save());
+    ASSERT_FALSE(form.hasUnsavedChanges());
+    ASSERT_FALSE(form.windowTitle().contains("[已作废]"));
+
+    HistoryWindowHooks historyHooks;
+    historyHooks.storedChanged = [&](const HistoryKind &kind) { form.storedRowsChanged(kind.numberColumn); };
+    auto w = open(chequeHistory(), historyHooks);
+    ASSERT_EQ(w->model()->rowCount(), 1);
+
+    w->grid()->setCurrentRow(0);
+    prompts.values = {"No.000777"};
+    w->changeNumber();
+    EXPECT_EQ(form.controlText("zdPJBH"), "No.000777");
+    EXPECT_FALSE(form.hasUnsavedChanges()) << "the new number is no edit of the clerk's";
+
+    w->grid()->clickRow(0);
+    prompts.answers = {true};
+    w->voidSelected();
+    EXPECT_TRUE(form.windowTitle().contains("[已作废]")) << form.windowTitle().toStdString();
+
+    w->grid()->clickRow(0);
+    prompts.answers = {true};
+    w->deleteSelected();
+    ASSERT_EQ(db().scalarText("select count(*) from DataZPTable"), "0");
+    EXPECT_EQ(form.saveState().billId(), -1);
+    EXPECT_FALSE(form.windowTitle().contains("[已作废]"));
+    EXPECT_TRUE(form.hasUnsavedChanges()) << "closing must offer to store the bill again";
+    EXPECT_EQ(form.controlText("zdInComp"), "乙方科技有限公司");
+}
+
 // A waybill history longer than its first page: the rows show at once, the
 // count and totals follow from their own thread and match the whole list;
 // the template list holds every stored name once, in order, blanks left out.

@@ -319,6 +319,7 @@ void Tfm_Main::buildMenus()
     addRegisteredItem(history, acceptanceDraftKind().historyCommand, acceptanceDraftKind().historyCaption, true);
     addRegisteredItem(history, remittanceKind().historyCommand, remittanceKind().historyCaption, false);
     addRegisteredItem(history, cashSlipKind().historyCommand, cashSlipKind().historyCaption, false);
+    addRegisteredItem(history, customBillKind().historyCommand, customBillKind().historyCaption, false);
     addRegisteredItem(history, waybillKind().historyCommand, waybillKind().historyCaption, true);
 
     QMenu *system = topMenu(QStringLiteral("MenuSystem"), QStringLiteral("系统管理(&M)"));
@@ -531,7 +532,7 @@ void Tfm_Main::FormCreate()
     if (m_services->config().userIni().readString(QStringLiteral("Config"), QStringLiteral("ShowAllKinds"))
         == QLatin1String("1"))
         for (const char *name : {"m_new_zp", "m_new_jzd", "m_new_dhd", "m_new_JKD", "m_new_JWH", "m_new_Def",
-                                 "mZPSearch", "mJZDSearch", "mDHDSearch", "mJWHSearch", "mJKDSearch", "nZP", "nJZD",
+                                 "mZPSearch", "mJZDSearch", "mDHDSearch", "mJWHSearch", "mJKDSearch", "mDEFSearch", "nZP", "nJZD",
                                  "nDHD", "nJKD", "nJWH", "nDef"})
             if (QAction *item = m_items.value(QLatin1String(name)))
                 item->setVisible(true);
@@ -677,6 +678,21 @@ void Tfm_Main::layoutBackground()
     m_image->lower();
     if (m_memo->isVisible())
         m_memo->setGeometry(0, 0, m_image->width(), m_image->height());
+}
+
+void Tfm_Main::showOperator()
+{
+    QLabel *panel = m_panels.value(1);
+    if (!panel)
+        return;
+    const QString user = m_services->currentUser;
+    const QString text = user.isEmpty() ? QStringLiteral("建议分辨率:1024x768以上")
+                                        : QStringLiteral("操作员：") + user
+                                              + (m_services->currentRole.isEmpty()
+                                                     ? QString()
+                                                     : QStringLiteral("（") + m_services->currentRole + QStringLiteral("）"));
+    panel->setText(text);
+    panel->setFixedWidth(qMax(150, panel->fontMetrics().horizontalAdvance(text) + 8));
 }
 
 QString Tfm_Main::statusText(int panel) const

@@ -60,6 +60,8 @@ public:
     // ---- services of the frame
     // Selects the printer by name (see PrinterChoice::pickPrinter).
     void setDefaultPrinter(const QString &name);
+    // The operator logged in, in the status bar (nothing when no one is).
+    void showOperator();
     // false: the online panel's picture and label; true: the system background.
     void InitBackGround(bool mode);
     // The program's printer device for set-up and printing.

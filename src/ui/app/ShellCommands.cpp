@@ -53,7 +53,10 @@ void openUpgrade(Tfm_Main &frame)
 void registerShellCommands()
 {
     using namespace WindowRegistry;
-    registerHook(Hook::Login, [](Tfm_Main &f) { UserWindows::runLogin(&f, f.services()); });
+    registerHook(Hook::Login, [](Tfm_Main &f) {
+        UserWindows::runLogin(&f, f.services());
+        f.showOperator();
+    });
     registerCommand(QStringLiteral("N23"), [](Tfm_Main &f) { UserWindows::openUserCommand(&f, f.services()); });
     registerCommand(QStringLiteral("mResetTemps"), ShellCommands::clearCaches);
     registerCommand(QStringLiteral("N1"), [](Tfm_Main &f) {

@@ -133,6 +133,8 @@ void TfrmUserLogin::btLoginClick()
     }
     m_services.currentUser.clear();
     m_services.currentRole.clear();
+    // A refused password is not left standing for the next try.
+    edtPasswd->clear();
     alert(r.message, QStringLiteral("提示"));
     if (r.status == LoginResult::Status::NoUserName)
         cbUserName->setFocus();

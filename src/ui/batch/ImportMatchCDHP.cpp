@@ -89,7 +89,18 @@ TfrmImportMatchCDHP::TfrmImportMatchCDHP(QWidget *parent, AppServices &services)
     connect(btLog, &QPushButton::clicked, this, &TfrmImportMatchCDHP::btLogClick);
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(format, &QLabel::linkActivated, this, [] {
-        alert(QStringLiteral("The excel file should be:\r  1、the first row must be the column title(for example: InBankAcct...)"),
+        // The titles the matching recognises, from the same list it uses.
+        QStringList titles;
+        for (const DraftBatch::Item &item : DraftBatch::items())
+            titles << item.column;
+        alert(QStringLiteral("表格文件的要求：\r"
+                             "  1、第一行是列标题，从第二行起每行一张承兑汇票；\r"
+                             "  2、列标题最好用系统列名（%1），其他标题在第2步里对应；\r"
+                             "  3、日期写成 2026-12-15、2026/12/15、2026.12.15 或 20261215，"
+                             "到期日也可写成出票后的天数，如 +180；\r"
+                             "  4、金额只写数字，如 123456.78；\r"
+                             "  5、支持 .xlsx、.xls、.ods、.et 和 .csv（UTF-8 或 GBK 编码）文件。")
+                  .arg(titles.join(QStringLiteral("、"))),
               kPrompt);
     });
     resize(760, 520);

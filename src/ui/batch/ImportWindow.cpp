@@ -247,7 +247,7 @@ void TfrmImport::btBrowseClick()
 {
     const QString path = prompter().chooseOpenFile(
         QStringLiteral("选择Excel文件"), QDir::homePath(),
-        QStringLiteral("Excel(*.xls,*.csv,*.xlw,*.et) (*.xls *.csv *.xlw *.et);;Excel(*.xlsx) (*.xlsx);;"
+        QStringLiteral("表格文件 (*.xlsx *.xls *.csv *.ods *.et *.xlw);;Excel(*.xlsx) (*.xlsx);;"
                        "Excel(*.xls) (*.xls);;Excel(*.csv) (*.csv);;WPS Excel(*.et) (*.et);;OpenDocument(*.ods) (*.ods)"));
     if (path.isEmpty())
         return;

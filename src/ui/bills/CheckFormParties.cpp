@@ -1,6 +1,7 @@
 // The bill window's drawer, payee and dictionaries from the address book.
 
 #include "ui/bills/CheckForm.h"
+#include "kinds/KindRules.h"
 
 #include "ui/bills/CheckFormParts.h"
 
@@ -68,6 +69,7 @@ void TfmCheckForm::setSender(const TPerson *person)
         setOutBank(QString());
         setOutBankAcct(QString());
     }
+    setPartyPlace(QStringLiteral("Out"), person);
 }
 
 void TfmCheckForm::setReceiver(const TPerson *person)
@@ -84,6 +86,19 @@ void TfmCheckForm::setReceiver(const TPerson *person)
         setInBankAcct(QString());
         m_payee.reset();
     }
+    setPartyPlace(QStringLiteral("In"), person);
+}
+
+void TfmCheckForm::setPartyPlace(const QString &side, const TPerson *person)
+{
+    // Only the kinds with place boxes; the address book's names are shortened
+    // to what goes before the printed "省" and "市/县".
+    const QString prov = QStringLiteral("zd%1Prov").arg(side);
+    const QString city = QStringLiteral("zd%1City").arg(side);
+    if (!control(prov) && !control(city))
+        return;
+    setText(prov, person ? SlipRules::provinceOnForm(person->province) : QString());
+    setText(city, person ? SlipRules::cityOnForm(person->city) : QString());
 }
 
 void TfmCheckForm::setInComp(const QString &text)

@@ -1,4 +1,5 @@
 #include "ui/bills/SlipForm.h"
+#include "kinds/KindRules.h"
 
 #include "app/AppServices.h"
 #include "ui/app/WindowRegistry.h"
@@ -233,10 +234,21 @@ void TfmSlipForm::fillListOnFocus(QComboBox *combo)
         if (named(combo, "zdOutProv") || named(combo, "zdInProv")) {
             if (combo->count() > 0)
                 return;
-            items = services().dict().loadProvinces();
+            for (const QString &p : services().dict().loadProvinces())
+                items << SlipRules::provinceOnForm(p);
+            items.removeDuplicates();
         } else if (named(combo, "zdOutCity") || named(combo, "zdInCity")) {
             const QString prov = named(combo, "zdOutCity") ? QStringLiteral("zdOutProv") : QStringLiteral("zdInProv");
-            items = services().dict().loadCitysByProvince(controlText(prov));
+            // The box holds the province as the form wants it; the list knows it by its full name.
+            QString full = controlText(prov).trimmed();
+            for (const QString &p : services().dict().loadProvinces())
+                if (!full.isEmpty() && SlipRules::provinceOnForm(p) == SlipRules::provinceOnForm(full)) {
+                    full = p;
+                    break;
+                }
+            for (const QString &c : services().dict().loadCitysByProvince(full))
+                items << SlipRules::cityOnForm(c);
+            items.removeDuplicates();
         } else if (named(combo, "zdPJZL")) {
             if (combo->count() > 0)
                 return;

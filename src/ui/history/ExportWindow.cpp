@@ -36,7 +36,7 @@ TfrmExportExcel::TfrmExportExcel(DbGrid *grid, const QString &title, const QStri
     format->setObjectName(QStringLiteral("rgFormat"));
     auto *fl = new QVBoxLayout(format);
     m_csv = new QRadioButton(QStringLiteral("CSV表格（快速,默认推荐；导出后可另存为其他表格格式）"), format);
-    m_xlsx = new QRadioButton(QStringLiteral("Excel表格（比较慢，需要安装表格软件MSOffice/WPS）"), format);
+    m_xlsx = new QRadioButton(QStringLiteral("Excel表格（.xlsx，不需要安装表格软件）"), format);
     m_csv->setChecked(true);
     fl->addWidget(m_csv);
     fl->addWidget(m_xlsx);

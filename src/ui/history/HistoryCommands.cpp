@@ -33,6 +33,10 @@ HistoryWindowHooks hooksFor(Tfm_Main &frame, QWidget *&owner)
         return reopenStoredBill(frame, kind, templateName, id);
     };
     h.canReopen = [](const HistoryKind &kind) { return canReopenStoredBill(kind); };
+    h.storedChanged = [&frame](const HistoryKind &kind) {
+        if (auto *bill = qobject_cast<TfmCheckForm *>(frame.billForm(kind.bill->typeCode)))
+            bill->storedRowsChanged(kind.numberColumn);
+    };
     h.pickCompany = [&services, &frame, &owner](const QString &group, const QString &title) -> QStringList {
         PersonWindowHooks personHooks;
         personHooks.billFormOpen = [&frame] { return frame.openChildCount() > 0; };

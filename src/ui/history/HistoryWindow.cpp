@@ -744,6 +744,13 @@ void TfmSearch::openCurrent()
         close();
 }
 
+void TfmSearch::refreshAfterChange()
+{
+    refresh();
+    if (m_hooks.storedChanged)
+        m_hooks.storedChanged(m_kind);
+}
+
 void TfmSearch::deleteSelected()
 {
     const QVariantList keys = pickedKeys();
@@ -759,7 +766,7 @@ void TfmSearch::deleteSelected()
     } catch (const DbError &e) {
         alert(QStringLiteral("删除失败，错误=") + e.message(), kHint, false, PromptIcon::Error);
     }
-    refresh();
+    refreshAfterChange();
 }
 
 bool TfmSearch::askConfirmCode(const QString &warn, const QString &promptTitle, const QString &wrongText)
@@ -798,7 +805,7 @@ void TfmSearch::deleteListed()
         alert(m_kind.draftExtras ? QStringLiteral("删除失败！") : QStringLiteral("删除出现异常！"),
               m_kind.draftExtras ? QStringLiteral("确认") : kHint, false, PromptIcon::Error);
     }
-    refresh();
+    refreshAfterChange();
 }
 
 void TfmSearch::clearAll()
@@ -818,7 +825,7 @@ void TfmSearch::clearAll()
         alert(QStringLiteral("清空失败！"), QStringLiteral("确认"), false, PromptIcon::Error);
     }
     m_grid->setFocus();
-    refresh();
+    refreshAfterChange();
 }
 
 void TfmSearch::voidSelected()
@@ -835,7 +842,7 @@ void TfmSearch::voidSelected()
         return;
     try {
         const int n = m_actions.voidRows(keys);
-        refresh();
+        refreshAfterChange();
         alert(QStringLiteral("成功作废") + QString::number(n) + QStringLiteral("条记录！"), kHint);
     } catch (const DbError &e) {
         alert(QStringLiteral("错误,Error=") + e.message(), kFailCaption, false, PromptIcon::Error);
@@ -863,7 +870,7 @@ void TfmSearch::changeNumber()
     } catch (const DbError &) {
         // Left as it was; the grid shows the stored number.
     }
-    refresh();
+    refreshAfterChange();
 }
 
 void TfmSearch::startNumberRun()
@@ -959,7 +966,7 @@ void TfmSearch::fillNumbers()
     } catch (const DbError &) {
         // Numbers that could not be written keep their old value.
     }
-    refresh();
+    refreshAfterChange();
 }
 
 void TfmSearch::setBatchPick(bool on, const QString &group)

@@ -58,6 +58,8 @@ struct HistoryWindowHooks {
     std::function<DueDraftStatement()> dueSoon;
     // Opens a web address.
     std::function<bool(const QUrl &)> browse;
+    // Stored rows of the kind were voided, renumbered or deleted here.
+    std::function<void(const HistoryKind &)> storedChanged;
 };
 
 class TfmSearch : public QDialog {
@@ -83,6 +85,8 @@ public:
     // Reopens the current row's bill ("打开(&O)").
     void openCurrent();
     void deleteSelected();
+    // The grid again, and the kind's open bill window told of the change.
+    void refreshAfterChange();
     void deleteListed();
     void clearAll();
     void voidSelected();

@@ -1114,7 +1114,7 @@ void TfmTemplateDesigner::dropItemAt(const QString &ctlName, QPoint pagePx)
         edtCtlX->setValue(screenToTenthMm(pagePx.x(), ppi));
         edtCtlY->setValue(screenToTenthMm(pagePx.y(), ppi));
     }
-    status(QStringLiteral("End Control Drag!"));
+    status(QStringLiteral("已移到：距左%1，距顶%2（0.1毫米）").arg(edtCtlX->value()).arg(edtCtlY->value()));
     saveXYWH();
 }
 
@@ -1218,7 +1218,7 @@ void TfmTemplateDesigner::batchAlign(const QString &caption)
                            : (width ? QStringLiteral("个批量减宽成功！") : QStringLiteral("个批量减高成功！"));
         }
     } catch (const DbError &e) {
-        status(QStringLiteral("Error:") + e.message());
+        status(QStringLiteral("出错：") + e.message());
         return;
     }
     for (const QString &n : m_selected)
@@ -1250,7 +1250,7 @@ void TfmTemplateDesigner::batchSpread(bool horizontal, int increment)
                      changed += repo.setItemColumns(m_templateId, m_selected.at(n), {{column, start + n * increment}});
              });
     } catch (const DbError &e) {
-        status(QStringLiteral("Error:") + e.message());
+        status(QStringLiteral("出错：") + e.message());
         return;
     }
     for (const QString &n : m_selected)
@@ -1268,7 +1268,7 @@ void TfmTemplateDesigner::batchFontSize(int size)
                 changed += repo.setItemColumns(m_templateId, n, {{QStringLiteral("CtlFontSize"), size}});
         });
     } catch (const DbError &e) {
-        status(QStringLiteral("Error:") + e.message());
+        status(QStringLiteral("出错：") + e.message());
         return;
     }
     for (const QString &n : m_selected)
@@ -1291,7 +1291,7 @@ void TfmTemplateDesigner::batchFontName(const QString &faceIn)
                 changed += repo.setItemColumns(m_templateId, n, {{QStringLiteral("CtlFontName"), face}});
         });
     } catch (const DbError &e) {
-        status(QStringLiteral("Error:") + e.message());
+        status(QStringLiteral("出错：") + e.message());
         return;
     }
     for (const QString &n : m_selected)
@@ -1319,7 +1319,7 @@ void TfmTemplateDesigner::savePaper(const QString &widthCm, const QString &heigh
         push(recorder.record({}, true, QStringLiteral("【保存票据设置】"), TemplateEditCommand::NoMerge,
                              [&] { rows = TemplateRepository(m_services.db()).setPaperSize(m_templateId, pw, ph); }));
     } catch (const DbError &e) {
-        status(QStringLiteral("Error:") + e.message());
+        status(QStringLiteral("出错：") + e.message());
         return;
     }
     if (rows > 0) {
@@ -1408,7 +1408,7 @@ bool TfmTemplateDesigner::eventFilter(QObject *watched, QEvent *event)
                 l->setData(kLabelRole + 2, original);
                 l->setPos(original + delta);
             }
-        status(QStringLiteral("Image1 DragOver!"));
+        status(QStringLiteral("松开鼠标即放在这里"));
         return true;
     }
     case QEvent::MouseButtonRelease: {
