@@ -1,4 +1,5 @@
 #include "base/PrinterDevice.h"
+#include "base/FailureCause.h"
 
 #include "base/PdfTextLayer.h"
 
@@ -304,12 +305,14 @@ QString PdfPrinterDevice::targetProblem(const QString &filePath)
 
 void PdfPrinterDevice::fail(const QString &what, const QString &reason)
 {
-    // A write cut short by a full disk may carry no reason of its own.
-    QString why = reason;
-    const QStorageInfo volume(QFileInfo(m_filePath).absolutePath());
-    if (m_out && volume.isValid() && volume.bytesAvailable() < 64 * 1024)
-        why = QStringLiteral("磁盘空间不足；") + reason;
-    m_lastError = QStringLiteral("%1PDF文件失败：%2（%3）").arg(what, QDir::toNativeSeparators(m_filePath), why);
+    // A write cut short by a full disk may carry no reason of its own: the
+    // folder tells the cause, which the clerk reads first.
+    const int err = errno;
+    QString cause = FailureCause::probeWrite(m_filePath);
+    if (cause.isEmpty() && (err == ENOSPC || err == EDQUOT || err == EFBIG))
+        cause = FailureCause::fromErrno(err);
+    m_lastError = FailureCause::withCause(
+        cause, QStringLiteral("%1PDF文件失败：%2（%3）").arg(what, QDir::toNativeSeparators(m_filePath), reason));
     m_writer.reset();
     closeOutput();
     removeTemporary();

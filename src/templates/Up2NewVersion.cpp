@@ -6,7 +6,7 @@
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "db/DataFolderLock.h"
-#include "text/FailureCause.h"
+#include "base/FailureCause.h"
 
 #include <QDateTime>
 #include <QDir>
