@@ -795,7 +795,7 @@ QString writeTemporary(const QString &dir, const QString &name, const QByteArray
     QByteArray tmp = QFile::encodeName(QDir(dir).filePath(QStringLiteral(".%1.%2-XXXXXX.part")
                                                                .arg(name)
                                                                .arg(QCoreApplication::applicationPid())));
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    const int fd = mkostemps(tmp.data(), 5, O_CLOEXEC); // 5: ".part"
     if (fd < 0) {
         const int err = errno;
         why = FailureCause::withCause(FailureCause::fromErrno(err), QString::fromLocal8Bit(std::strerror(err)));

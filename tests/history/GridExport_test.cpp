@@ -234,8 +234,8 @@ TEST_F(ExportFixture, AFullDiskIsNamedAndLeavesNothing)
         const QString path = disk.path() + name;
         const ExportResult r = name.endsWith(".xlsx") ? exportXlsx(rows, columns, path, "快递单历史开票")
                                                       : exportCsv(rows, columns, path);
-        EXPECT_FALSE(r.ok) << name;
-        EXPECT_TRUE(r.error.startsWith(QStringLiteral("磁盘已满"))) << name << ": " << r.error.toStdString();
+        EXPECT_FALSE(r.ok) << name.toStdString();
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("磁盘已满"))) << name.toStdString() << ": " << r.error.toStdString();
         const QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(left, QStringList{"fill"}) << left.join(' ').toStdString();
     }
@@ -249,12 +249,15 @@ TEST_F(ExportFixture, TheNextExportRemovesWhatKilledExportsLeft)
         QFile f(dir.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'z'));
+        f.flush();
         f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs), QFileDevice::FileModificationTime);
     };
     QProcess gone;
-    gone.start("/bin/true");
+    gone.start("/bin/sleep", {"0.1"});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
     ASSERT_TRUE(gone.waitForFinished());
-    make(QStringLiteral(".export-%1-AbCdEf.xlsx").arg(gone.processId()), 0);
+    make(QStringLiteral(".export-%1-AbCdEf.xlsx").arg(gonePid), 0);
     make(".export-QwErTy.xlsx", 7200); // an earlier release's, hours old
     const QString running = QStringLiteral(".export-%1-ZxCvBn.xlsx").arg(QCoreApplication::applicationPid());
     make(running, 0);

@@ -148,7 +148,8 @@ TEST_F(PrintRunFixture, AFullDiskDuringALongPdfIsNamedAndTheOldFileStays)
     const PrintReport report = PrintRun(engine, pdf).printPages(300, pageAt, request(), {}, "支票 批量");
     EXPECT_FALSE(report.printed);
     ASSERT_FALSE(report.texts().isEmpty());
-    EXPECT_TRUE(report.texts().first().startsWith(QStringLiteral("磁盘已满"))) << report.texts().join('|').toStdString();
+    EXPECT_TRUE(report.texts().first().startsWith(QStringLiteral("磁盘已满")))
+        << report.texts().join('|').toStdString() << " / " << pdf.lastError().toStdString();
     EXPECT_TRUE(report.texts().first().contains(QDir::toNativeSeparators(path))) << report.texts().first().toStdString();
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));

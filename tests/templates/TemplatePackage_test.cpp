@@ -530,9 +530,11 @@ TEST_F(PackageTest, TheNextImportRemovesWhatKilledImportsLeft)
 {
     const QString package = exportTo({name});
     QProcess gone;
-    gone.start("/bin/true");
+    gone.start("/bin/sleep", {"0.1"});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
     ASSERT_TRUE(gone.waitForFinished());
-    const QString dead = QString(".zp9.jpg.%1-AbCdEf.part").arg(gone.processId());
+    const QString dead = QString(".zp9.jpg.%1-AbCdEf.part").arg(gonePid);
     const QString running = QString(".zp8.jpg.%1-AbCdEf.part").arg(QCoreApplication::applicationPid());
     for (const QString &n : {QString(".zp7.jpg.part"), dead, running})
         writeFile(run.path("Image/" + n), "half a picture");
