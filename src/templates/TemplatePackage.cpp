@@ -1,9 +1,9 @@
 #include "templates/TemplatePackage.h"
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "db/PreviousFormat.h"
-#include "text/FailureCause.h"
+#include "base/FailureCause.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/TemplateRepository.h"
 

@@ -2,9 +2,9 @@
 // first, nothing is half-saved, and once there is room again the same bill
 // saves.
 
-#include "bills/BillKind.h"
+#include "kinds/BillKind.h"
 #include "bills/BillStore.h"
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "support/SmallDisk.h"
 

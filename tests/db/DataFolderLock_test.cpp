@@ -1,7 +1,7 @@
 // The start lock of a data folder: what a power cut or a killed start leaves
 // is stale at once, and a lock that cannot be taken says why.
 
-#include "db/DataBuilder.h"
+#include "templates/DataBuilder.h"
 #include "db/DataFolderLock.h"
 #include "db/Database.h"
 #include "support/SmallDisk.h"

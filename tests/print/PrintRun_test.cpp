@@ -2,7 +2,7 @@
 
 #include "bills/BillDocument.h"
 #include "bills/PrintRun.h"
-#include "bills/PrinterDevice.h"
+#include "base/PrinterDevice.h"
 #include "support/SmallDisk.h"
 
 #include <QDir>
