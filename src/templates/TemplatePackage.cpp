@@ -924,7 +924,7 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                                                   : (code.isEmpty() ? QStringLiteral("img") : code)
                                                         + QString::number(targetId) + QStringLiteral(".jpg");
                 // A package without a picture leaves the replaced template's picture as it was.
-                const QString keptPicture = t.picture.isEmpty() && !old.isEmpty() ? old.text(0, 2) : QString();
+                const QString oldImgFile = t.picture.isEmpty() && !old.isEmpty() ? old.text(0, 2) : QString();
                 QHash<QString, QVariant> cols;
                 for (const auto &c : t.columns)
                     cols.insert(c.first, c.second);
@@ -942,7 +942,7 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                                  {QStringLiteral("p2"), t.firstName},
                                  {QStringLiteral("p3"), t.lastName},
                                  {QStringLiteral("p4"), !pictureName.isEmpty() ? QVariant(pictureName)
-                                                        : !keptPicture.isEmpty() ? QVariant(keptPicture) : QVariant()},
+                                                        : !oldImgFile.isEmpty() ? QVariant(oldImgFile) : QVariant()},
                                  {QStringLiteral("p5"), CatalogValue::Enabled},
                                  {QStringLiteral("p6"), CatalogValue::Common},
                                  {QStringLiteral("p7"), 0},
