@@ -183,10 +183,11 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
     }
 
     // Like the program, the command holds the data folder shared while it
-    // runs, so that a takeover waits for it instead of replacing its file.
-    if (const DataFolderLock::UseResult use = DataFolderLock::holdShared(runPath);
-        use.outcome == DataFolderLock::Outcome::Held) {
-        err << use.message << Qt::endl;
+    // runs, so that a takeover waits for it instead of replacing its file;
+    // its end lets go (a command killed half-way leaves its marker).
+    const DataFolderLock::InUse use(runPath);
+    if (use.result().outcome == DataFolderLock::Outcome::Held) {
+        err << use.result().message << Qt::endl;
         return kPrintFailed;
     }
 

@@ -308,6 +308,8 @@ namespace {
 
 struct SharedHold {
     int fd = -1;
+    int count = 0;  // holds taken in this process
+    QString marker; // this program's marker, "" when it could not be written
 };
 QMutex g_mutex;
 QHash<QString, SharedHold> g_holds;   // by canonical Data/ folder
@@ -321,6 +323,34 @@ QString keyOf(const QString &runPath)
 }
 
 QString ownerFile(const QString &runPath) { return QDir(runPath).absoluteFilePath(QLatin1String(kOwnerLockName)); }
+
+QString dataFolder(const QString &runPath) { return QDir(runPath).absoluteFilePath(QStringLiteral("Data")); }
+
+// Writes a file complete under a unique name beside path, then renames it
+// into place: a reader never sees half of it. False when it cannot be.
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    QByteArray tmp =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, bytes) && fchmod(fd, 0644) == 0;
+    ::close(fd);
+    if (ok && ::rename(tmp.constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    ::unlink(tmp.constData());
+    return false;
+}
+
+// This program's marker in runPath's Data/; "" when it cannot be written (a
+// read-only folder: nothing can be saved there to check at the next start).
+QString writeMarker(const QString &runPath)
+{
+    const QString path = QDir(dataFolder(runPath)).filePath(QLatin1String(kMarkerPrefix) + QString::number(getpid()));
+    return writeWhole(path, StartLock::contents(thisProcess())) ? path : QString();
+}
 
 int openOwnerFile(const QString &runPath, int *err)
 {
@@ -368,6 +398,7 @@ UseResult holdShared(const QString &runPath, int waitMs)
     QMutexLocker guard(&g_mutex);
     const QString key = keyOf(runPath);
     if (g_holds.contains(key)) {
+        ++g_holds[key].count;
         r.outcome = Outcome::Locked;
         return r;
     }
@@ -397,7 +428,7 @@ UseResult holdShared(const QString &runPath, int waitMs)
         }
         QThread::msleep(100);
     }
-    g_holds.insert(key, SharedHold{fd});
+    g_holds.insert(key, SharedHold{fd, 1, writeMarker(runPath)});
     r.outcome = Outcome::Locked;
     return r;
 }
@@ -405,9 +436,58 @@ UseResult holdShared(const QString &runPath, int waitMs)
 void releaseShared(const QString &runPath)
 {
     QMutexLocker guard(&g_mutex);
-    const SharedHold hold = g_holds.take(keyOf(runPath));
+    const QString key = keyOf(runPath);
+    const auto it = g_holds.find(key);
+    if (it == g_holds.end() || --it->count > 0)
+        return;
+    const SharedHold hold = g_holds.take(key);
+    if (!hold.marker.isEmpty())
+        ::unlink(QFile::encodeName(hold.marker).constData());
     if (hold.fd >= 0)
         ::close(hold.fd);
+}
+
+InUse::InUse(const QString &runPath, int waitMs) : m_runPath(runPath), m_result(holdShared(runPath, waitMs)) {}
+
+InUse::~InUse()
+{
+    if (m_result.ok())
+        releaseShared(m_runPath);
+}
+
+QList<LeftMarker> takeMarkersOfAnUncleanEnd(const QString &runPath)
+{
+    QList<LeftMarker> left;
+    const QDir data(dataFolder(runPath));
+    for (const QFileInfo &f :
+         data.entryInfoList({QLatin1String(kMarkerPrefix) + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray path = QFile::encodeName(f.absoluteFilePath());
+        LeftMarker m;
+        m.path = f.absoluteFilePath();
+        // Not through a symbolic link, nor a device: a marker is a small file.
+        if (!f.isSymLink()) {
+            const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                QFile file;
+                if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                    m.content = file.read(4096);
+                else
+                    ::close(fd);
+            }
+        }
+        m.holder = StartLock::parse(m.content);
+        if (alive(m.holder))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            left.append(m);
+    }
+    return left;
+}
+
+void putBack(const QList<LeftMarker> &markers)
+{
+    for (const LeftMarker &m : markers)
+        writeWhole(m.path, m.content);
 }
 
 ExclusiveUse::ExclusiveUse(const QString &runPath, const QString &operation) : m_key(keyOf(runPath))

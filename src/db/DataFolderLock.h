@@ -15,6 +15,12 @@
 // other programs have open (taking the data over, the upgrade, clearing the
 // caches, restoring a backup) take it exclusively and refuse while another
 // program has the folder open, naming that program.
+//
+// The marker "Data/EPData.ini.inuse.<pid>": written (pid, start time,
+// program) by every program that holds the folder shared and removed when it
+// lets go, its clean exit. A marker whose program is gone tells the next
+// start that a program ended without it (killed, crashed, the power lost),
+// so that start checks the whole database file.
 
 #include <QDateTime>
 #include <QString>
@@ -23,6 +29,7 @@ namespace DataFolderLock {
 
 inline constexpr char kStartLockName[] = "Data/EPData.ini.lock";
 inline constexpr char kOwnerLockName[] = "Data/EPData.ini.inuse";
+inline constexpr char kMarkerPrefix[] = "EPData.ini.inuse."; // in Data/, followed by the pid
 
 // A program holding a lock.
 struct Holder {
@@ -89,13 +96,42 @@ struct UseResult {
     bool ok() const { return outcome == Outcome::Locked; }
 };
 
-// Takes runPath's owner lock shared for the rest of this process (every
-// program does this at start, after the data files are ready). Waits up to
-// waitMs while another program holds it exclusively (a takeover running).
-// A folder where the lock file cannot be made is used without it.
+// Takes runPath's owner lock shared and writes this program's marker (every
+// program does this at start). Waits up to waitMs while another program
+// holds it exclusively (a takeover running). A folder where the lock file
+// cannot be made is used without it. Holds taken again in the same process
+// are counted: each is let go by its own releaseShared.
 UseResult holdShared(const QString &runPath, int waitMs = 30000);
-// Lets go of the shared hold (tests; the end of the process does it anyway).
+// Lets go of one shared hold; the last one removes this program's marker (the
+// clean exit) and the lock.
 void releaseShared(const QString &runPath);
+
+// This program's use of a data folder while the object lives: holdShared at
+// its making, releaseShared at its end (the clean exit).
+class InUse {
+public:
+    explicit InUse(const QString &runPath, int waitMs = 30000);
+    ~InUse();
+    InUse(const InUse &) = delete;
+    InUse &operator=(const InUse &) = delete;
+    const UseResult &result() const { return m_result; }
+
+private:
+    QString m_runPath;
+    UseResult m_result;
+};
+
+// A marker left by a program that ended without its clean exit.
+struct LeftMarker {
+    QString path;
+    QByteArray content;
+    Holder holder;
+};
+// The markers in runPath's Data/ whose programs are gone (an empty or
+// garbage marker included). They are removed; putBack() writes them again
+// (the database turned out damaged: every later start checks it again).
+QList<LeftMarker> takeMarkersOfAnUncleanEnd(const QString &runPath);
+void putBack(const QList<LeftMarker> &markers);
 
 // Takes runPath's owner lock exclusively for the life of the object; with
 // this process holding it shared, the hold is raised and lowered again

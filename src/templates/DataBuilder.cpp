@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -132,42 +131,6 @@ const QList<QPair<QString, QStringList>> &shippedSchema()
 {
     static const QList<QPair<QString, QStringList>> tables = buildShippedSchema();
     return tables;
-}
-
-const QString kInUsePrefix = QStringLiteral("EPData.ini.inuse.");
-
-struct LeftMarker {
-    QString path;
-    QByteArray content;
-};
-
-// The in-use markers that programs which used this folder left behind when
-// they ended without their clean exit (killed, crashed, the power lost):
-// their process is gone. They are removed; the caller puts them back when
-// the file turns out damaged, so that every later start checks it again.
-QList<LeftMarker> markersOfAnUncleanEnd(const QDir &data)
-{
-    QList<LeftMarker> left;
-    for (const QString &name : data.entryList({kInUsePrefix + u'*'}, QDir::Files | QDir::Hidden)) {
-        const QString path = data.filePath(name);
-        QByteArray content;
-        if (QFile f(path); f.open(QIODevice::ReadOnly))
-            content = f.readAll();
-        QLockFile marker(path);
-        marker.setStaleLockTime(0); // stale only when its program is gone
-        if (marker.tryLock(0)) {
-            left.append({path, content});
-            marker.unlock(); // removes it
-        }
-    }
-    return left;
-}
-
-void putBack(const QList<LeftMarker> &markers)
-{
-    for (const LeftMarker &m : markers)
-        if (QFile f(m.path); f.open(QIODevice::WriteOnly))
-            f.write(m.content);
 }
 
 // Tables the program creates by itself when they are missing.
@@ -327,7 +290,7 @@ DataFilesReport prepareDataFiles(const QString &runPath)
     // has built (or checked) the files. What a killed start or a power cut
     // left (an empty, a garbage or a dead program's lock file) is taken over
     // at once.
-    QList<LeftMarker> leftMarkers;
+    QList<DataFolderLock::LeftMarker> leftMarkers;
     DataFolderLock::StartLock lock(mainDb + QStringLiteral(".lock"));
     const DataFolderLock::Outcome got = lock.tryLock(120000);
     const bool locked = got == DataFolderLock::Outcome::Locked;
@@ -348,18 +311,24 @@ DataFilesReport prepareDataFiles(const QString &runPath)
                                     QStringLiteral("EPData.ini.part*")};
         for (const QString &name : data.entryList(leftovers, QDir::Files | QDir::Hidden))
             QFile::remove(data.filePath(name));
-        // A lock file being written by a start killed before it was put in
-        // place (a live one exists for a moment only).
+        // A lock file or a marker being written by a start killed before it
+        // was put in place (a live one exists for a moment only).
         const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
-        for (const QFileInfo &f : data.entryInfoList({QStringLiteral(".EPData.ini.lock.*")}, QDir::Files | QDir::Hidden))
+        for (const QFileInfo &f : data.entryInfoList({QStringLiteral(".EPData.ini.lock.*"), QStringLiteral(".EPData.ini.inuse.*")},
+                                                     QDir::Files | QDir::Hidden))
             if (f.lastModified() < minuteAgo)
                 QFile::remove(f.absoluteFilePath());
-        leftMarkers = markersOfAnUncleanEnd(data);
+        leftMarkers = DataFolderLock::takeMarkersOfAnUncleanEnd(runPath);
         report.uncleanEnd = !leftMarkers.isEmpty();
-        auto marker = std::make_shared<QLockFile>(data.filePath(kInUsePrefix + QString::number(QCoreApplication::applicationPid())));
-        marker->setStaleLockTime(0);
-        if (marker->tryLock(0))
-            report.inUse = std::move(marker);
+    }
+    // From here on this program uses the folder: the owner lock held shared
+    // and its marker written, until the report's hold is dropped. A takeover
+    // or an upgrade under way in another program is waited for; the files
+    // are not looked at while it replaces them.
+    report.inUse = std::make_shared<DataFolderLock::InUse>(runPath);
+    if (report.inUse->result().outcome == DataFolderLock::Outcome::Held) {
+        DataFolderLock::putBack(leftMarkers);
+        return report;
     }
     if (!QFileInfo::exists(mainDb)) {
         buildMainDatabase(mainDb);
@@ -377,7 +346,7 @@ DataFilesReport prepareDataFiles(const QString &runPath)
                                   .arg(QDir::toNativeSeparators(mainDb), check.problem);
         } else if (check.state != DatabaseCheck::State::Sound) {
             report.damaged = damagedDatabaseMessage(mainDb, check.problem);
-            putBack(leftMarkers);
+            DataFolderLock::putBack(leftMarkers);
             return report;
         }
     }

@@ -9,12 +9,13 @@
 // data/schema/package.sql and data/seed/package*.sql make the blank package,
 // whose _Config row "version" then receives the program's version text.
 
+#include "db/DataFolderLock.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class DbConnection;
-class QLockFile;
 
 namespace DataBuilder {
 
@@ -66,9 +67,11 @@ struct DataFilesReport {
     // An earlier program on this folder ended without its clean exit, so the
     // whole file was checked, not only its schema.
     bool uncleanEnd = false;
-    // Held while the program runs (Data/EPData.ini.inuse.<pid>); dropping it
-    // is the clean exit. Null when the folder cannot be written.
-    std::shared_ptr<QLockFile> inUse;
+    // Held while the program runs: the data folder held shared and the marker
+    // Data/EPData.ini.inuse.<pid>; dropping it is the clean exit. Its result
+    // is Held (and nothing else was looked at) while another program takes
+    // the data over or upgrades it: its message names that program.
+    std::shared_ptr<DataFolderLock::InUse> inUse;
 };
 
 // Under runPath (with trailing '/'), creates Data/EPData.ini and

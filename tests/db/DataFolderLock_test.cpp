@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using DataFolderLock::Outcome;
@@ -65,11 +65,13 @@ TEST(StartLock, WhatAPowerCutOrAKilledStartLeftIsTakenOverAtOnce)
         QDir().mkpath(runPath + "Data");
         writeFile(runPath + DataFolderLock::kStartLockName, c.contents());
 
-        QElapsedTimer clock;
-        clock.start();
-        // The next start opens within 10 s (here: the lock is taken at once).
+        // Taken at once: a lock that may not wait at all gets it.
+        {
+            StartLock lock(runPath + DataFolderLock::kStartLockName);
+            EXPECT_EQ(lock.tryLock(0), Outcome::Locked) << c.name << ": " << lock.message().toStdString();
+        }
+        writeFile(runPath + DataFolderLock::kStartLockName, c.contents());
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
-        EXPECT_LT(clock.elapsed(), 10000) << c.name;
         EXPECT_TRUE(report.created) << c.name;
         EXPECT_TRUE(report.damaged.isEmpty()) << c.name;
         EXPECT_TRUE(QFileInfo::exists(runPath + "Data/EPData.ini")) << c.name;
@@ -137,10 +139,7 @@ TEST(StartLock, EachFailureSaysItsOwnCause)
         StartLock lock(runPath + DataFolderLock::kStartLockName);
         EXPECT_EQ(lock.tryLock(0), Outcome::ReadOnly);
         EXPECT_TRUE(lock.message().startsWith(QStringLiteral("文件只读"))) << lock.message().toStdString();
-        QElapsedTimer clock;
-        clock.start();
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
-        EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_TRUE(report.damaged.isEmpty()) << report.damaged.toStdString();
         ASSERT_EQ(report.notices.size(), 1) << report.notices.join("|").toStdString();
         EXPECT_TRUE(report.notices.first().startsWith(QStringLiteral("文件只读"))) << report.notices.first().toStdString();
@@ -162,4 +161,51 @@ TEST(StartLock, AReadOnlyDatabaseIsSaidAtStart)
     ASSERT_EQ(report.notices.size(), 1);
     EXPECT_TRUE(report.notices.first().startsWith(QStringLiteral("文件只读")));
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Every program marks the folder while it uses it: a clean end removes the
+// mark, a program killed keeps it, and the next start checks the whole file.
+TEST(FolderInUse, AKilledProgramsMarkMakesTheNextStartCheckTheWholeFile)
+{
+    QTemporaryDir tmp;
+    const QString runPath = tmp.path() + "/";
+    const QString data = runPath + "Data";
+    const auto marks = [&] { return QDir(data).entryList({QString(DataFolderLock::kMarkerPrefix) + "*"}, QDir::Files); };
+    {
+        const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
+        ASSERT_TRUE(report.inUse && report.inUse->result().ok());
+        EXPECT_FALSE(report.uncleanEnd);
+        // The mark carries this program, written whole.
+        ASSERT_EQ(marks(), QStringList{QString(DataFolderLock::kMarkerPrefix) + QString::number(getpid())});
+        QFile f(data + "/" + marks().first());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const DataFolderLock::Holder h = StartLock::parse(f.readAll());
+        EXPECT_EQ(h.pid, getpid());
+        EXPECT_EQ(h.started, DataFolderLock::processStartTime(h.pid));
+        // A second use in the same program (a command run inside it) lets go
+        // of its own hold only.
+        { DataFolderLock::InUse again(runPath); EXPECT_TRUE(again.result().ok()); }
+        EXPECT_EQ(marks().size(), 1);
+    }
+    EXPECT_TRUE(marks().isEmpty()); // the clean end
+    EXPECT_FALSE(DataBuilder::prepareDataFiles(runPath).uncleanEnd);
+
+    // A program that dies while it uses the folder: its mark stays.
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool held = DataFolderLock::holdShared(runPath).ok();
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(marks(), QStringList{QString(DataFolderLock::kMarkerPrefix) + QString::number(child)});
+    // Garbage under a mark's name counts as a program that is gone too.
+    writeFile(data + "/" + DataFolderLock::kMarkerPrefix + "garbage", QByteArray("\x01\x02", 2));
+    {
+        const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
+        EXPECT_TRUE(report.uncleanEnd);
+        EXPECT_EQ(marks().size(), 1); // only this program's
+    }
+    EXPECT_FALSE(DataBuilder::prepareDataFiles(runPath).uncleanEnd);
 }

@@ -19,7 +19,6 @@
 #include "ui/common/WidgetPrompter.h"
 
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTimer>
 
 int programMain(int argc, char **argv, ProgramEnd end)
@@ -57,10 +56,18 @@ int programMain(int argc, char **argv, ProgramEnd end)
     // empty frame would only hide the fault.
     // The in-use marker stays while the program runs; the return from
     // programMain (the clean exit) removes it.
-    std::shared_ptr<QLockFile> inUse;
+    std::shared_ptr<DataFolderLock::InUse> inUse;
     try {
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
         inUse = report.inUse;
+        // Every running program holds its data folder shared: a takeover, an
+        // upgrade or the cache clearing of another program then waits for it
+        // to end instead of changing the files under it. A takeover running
+        // now keeps this start waiting, then says which program it is.
+        if (inUse && inUse->result().outcome == DataFolderLock::Outcome::Held) {
+            ErrorDisplay::show(inUse->result().message);
+            return 1;
+        }
         if (!report.damaged.isEmpty()) {
             ErrorDisplay::show(report.damaged);
             return 1;
@@ -69,15 +76,6 @@ int programMain(int argc, char **argv, ProgramEnd end)
             alert(notice, QStringLiteral("提示"), false, PromptIcon::Information);
     } catch (...) {
         ErrorDisplay::show(QStringLiteral("无法建立数据库：") + ErrorDisplay::describe(std::current_exception()));
-        return 1;
-    }
-    // Every running program holds its data folder shared: a takeover, an
-    // upgrade or the cache clearing of another program then waits for it to
-    // end instead of changing the files under it. A takeover running now
-    // keeps this start waiting.
-    if (const DataFolderLock::UseResult use = DataFolderLock::holdShared(runPath);
-        use.outcome == DataFolderLock::Outcome::Held) {
-        ErrorDisplay::show(use.message);
         return 1;
     }
     // A takeover of an older installation's data that was cut short.
