@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,33 @@ DataFolderLock::Holder endedProgram()
     h.program = QStringLiteral("slipdeck");
     EXPECT_TRUE(p.waitForFinished());
     return h;
+}
+
+// Runs what under another user's ids in a process of its own and returns
+// what it answered; root writes any file, so the causes a clerk meets are
+// seen only as an ordinary user. Only file calls run there.
+QString asUser(uid_t uid, const std::function<QString()> &what)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray answer = "setresuid failed";
+        if (setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0)
+            answer = what().toUtf8();
+        const ssize_t written = ::write(fds[1], answer.constData(), size_t(answer.size()));
+        _exit(written == answer.size() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray answer;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        answer.append(buf, n);
+    ::close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return QString::fromUtf8(answer);
 }
 
 } // namespace
@@ -208,4 +236,45 @@ TEST(FolderInUse, AKilledProgramsMarkMakesTheNextStartCheckTheWholeFile)
         EXPECT_EQ(marks().size(), 1); // only this program's
     }
     EXPECT_FALSE(DataBuilder::prepareDataFiles(runPath).uncleanEnd);
+}
+
+// As an ordinary user: a database file that cannot be written and a data
+// folder without the right to write are each named by their own cause, and
+// the start lock in such a folder says so instead of waiting.
+TEST(StartLock, AnOrdinaryUserReadsTheCauseOfWhatItCannotWrite)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const uid_t user = 65534;
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadOther | QFile::ExeOther));
+    const QString runPath = tmp.path() + "/";
+    DataBuilder::prepareDataFiles(runPath);
+    const QByteArray data = QFile::encodeName(runPath + "Data");
+    const QString db = runPath + "Data/EPData.ini";
+    const QByteArray dbName = QFile::encodeName(db);
+    const auto lockAnswer = [&] {
+        StartLock lock(runPath + DataFolderLock::kStartLockName);
+        const Outcome got = lock.tryLock(0);
+        return QString::number(int(got)) + "|" + lock.message();
+    };
+
+    // The user owns the folder; the file is read-only.
+    ASSERT_EQ(chown(data.constData(), user, user), 0);
+    ASSERT_EQ(chown(dbName.constData(), user, user), 0);
+    ASSERT_EQ(chmod(dbName.constData(), 0444), 0);
+    const QString readOnly = asUser(user, [&] { return DataBuilder::databaseWriteProblem(db); });
+    EXPECT_TRUE(readOnly.startsWith(QStringLiteral("文件只读"))) << readOnly.toStdString();
+    EXPECT_EQ(asUser(user, lockAnswer).section('|', 0, 0).toInt(), int(Outcome::Locked));
+
+    // The file may be written, the folder (where the engine keeps its journal) not.
+    ASSERT_EQ(chmod(dbName.constData(), 0644), 0);
+    ASSERT_EQ(chown(data.constData(), 0, 0), 0);
+    ASSERT_EQ(chmod(data.constData(), 0755), 0);
+    const QString noRight = asUser(user, [&] { return DataBuilder::databaseWriteProblem(db); });
+    EXPECT_TRUE(noRight.startsWith(QStringLiteral("没有写入权限"))) << noRight.toStdString();
+    const QString lock = asUser(user, lockAnswer);
+    EXPECT_EQ(lock.section('|', 0, 0).toInt(), int(Outcome::NoPermission)) << lock.toStdString();
+    EXPECT_TRUE(lock.section('|', 1).startsWith(QStringLiteral("没有写入权限"))) << lock.toStdString();
 }
