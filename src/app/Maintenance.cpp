@@ -2,6 +2,7 @@
 
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
+#include "db/DataFolderLock.h"
 #include "templates/SystemPictures.h"
 
 #include <QDir>
@@ -22,6 +23,13 @@ bool isProgramPicture(const QString &fileName)
 ClearReport clearCaches(DbConnection &db, const QString &runPath)
 {
     ClearReport report;
+    // Deleting templates and pictures another program shows is not a cache
+    // to clear: only with the folder to ourselves.
+    const DataFolderLock::ExclusiveUse use(runPath, QStringLiteral("清除软件缓存"));
+    if (!use.ok()) {
+        report.error = use.message();
+        return report;
+    }
     try {
         DbTransaction tx(db);
         db.exec(QStringLiteral("update ckTypeTable set IniFile=''"));

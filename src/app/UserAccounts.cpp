@@ -74,6 +74,61 @@ bool AccessContext::mayChangePasswordOf(const QString &user) const
     return !currentUser.isEmpty() && user.trimmed().compare(currentUser.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
+bool AccessContext::may(Right right) const
+{
+    if (!loginRequired || isAdmin())
+        return true;
+    return right == Right::DesignTemplates && currentRole.trimmed() == Role::OrderClerk;
+}
+
+QString AccessContext::refusal(Right right) const
+{
+    QString what;
+    switch (right) {
+    case Right::ManageUsers:
+        what = QStringLiteral("管理操作员");
+        break;
+    case Right::DeleteTemplates:
+        what = QStringLiteral("删除票据模板");
+        break;
+    case Right::ImportPackages:
+        what = QStringLiteral("导入票据模板包");
+        break;
+    case Right::ClearCaches:
+        what = QStringLiteral("清除软件缓存");
+        break;
+    case Right::TakeOver:
+        what = QStringLiteral("接管老版本数据、升级或还原数据");
+        break;
+    case Right::DesignTemplates:
+        what = QStringLiteral("设计或调整票据模板");
+        break;
+    }
+    const QString who = currentRole.trimmed().isEmpty() ? QStringLiteral("未登录")
+                                                         : currentUser.trimmed() + QStringLiteral("，")
+                                                               + currentRole.trimmed();
+    const QString allowed = right == Right::DesignTemplates ? Role::Admin + QStringLiteral("或") + Role::OrderClerk
+                                                            : Role::Admin;
+    return QStringLiteral("没有权限：当前操作员（%1）不能%2，只有%3可以。请用%3的账号登录后再操作。")
+        .arg(who, what, allowed);
+}
+
+std::optional<Right> rightForCommand(const QString &command)
+{
+    static const QList<QPair<QString, Right>> table = {
+        {QStringLiteral("nImpExp"), Right::ImportPackages},
+        {QStringLiteral("mResetTemps"), Right::ClearCaches},
+        {QStringLiteral("N9281"), Right::TakeOver},
+        {QStringLiteral("nDesign"), Right::DesignTemplates},
+        {QStringLiteral("mTemplateProperty"), Right::DesignTemplates},
+        {QStringLiteral("nTempManage"), Right::DesignTemplates},
+    };
+    for (const auto &[name, right] : table)
+        if (name == command)
+            return right;
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- hashing
 
 QString PasswordHash::normalise(const QString &typed) { return typed.trimmed(); }

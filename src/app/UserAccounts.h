@@ -20,6 +20,7 @@
 // only be switched on when there is one.
 
 #include <QList>
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,19 @@ QString normalise(const QString &typed);
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
 } // namespace PasswordHash
 
+// What a role may do while the login option is on. 管理员: everything;
+// 订单处理员: also design templates (design mode, offsets, the template
+// manager); 录单员: fill in, print and save bills. With the option off
+// anybody may do anything.
+enum class Right {
+    ManageUsers,     // add, delete, demote operators, blank passwords
+    DeleteTemplates, // delete templates in the template manager
+    ImportPackages,  // import template packages
+    ClearCaches,     // "  清除软件缓存文件"
+    TakeOver,        // take the data over from an older installation, upgrade, restore
+    DesignTemplates, // design mode, overall offset, template manager
+};
+
 // Who is acting: the login option and the logged-in operator.
 struct AccessContext {
     bool loginRequired = false;
@@ -61,7 +75,13 @@ struct AccessContext {
     bool mayManageUsers() const { return !loginRequired || isAdmin(); }
     // Changing the password of this account.
     bool mayChangePasswordOf(const QString &user) const;
+    bool may(Right right) const;
+    // The refusal for a right this operator lacks: who, what, and who may.
+    QString refusal(Right right) const;
 };
+
+// The right each frame command needs; nothing for a command everybody may run.
+std::optional<Right> rightForCommand(const QString &command);
 
 struct UserRow {
     qint64 id = -1;

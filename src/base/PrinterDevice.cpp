@@ -1,4 +1,5 @@
 #include "base/PrinterDevice.h"
+#include "base/FailureCause.h"
 
 #include "base/PdfTextLayer.h"
 
@@ -132,12 +133,14 @@ void PaintedPrinterDevice::beginDocument()
 
 bool PaintedPrinterDevice::startNewPage() { return paintDevice()->newPage(); }
 
+void PaintedPrinterDevice::refused(const QString &reason) { throw PrinterError(reason); }
+
 void PaintedPrinterDevice::newPage()
 {
     if (!m_painter.isActive())
         throw PrinterError(QStringLiteral("打印机未处于打印状态"));
     if (!startNewPage())
-        throw PrinterError(QStringLiteral("无法开始新的一页"));
+        refused(QStringLiteral("无法开始新的一页"));
     resetCanvasFont();
 }
 
@@ -146,7 +149,7 @@ void PaintedPrinterDevice::endDocument()
     if (!m_painter.isActive())
         throw PrinterError(QStringLiteral("打印机未处于打印状态"));
     if (!m_painter.end())
-        throw PrinterError(QStringLiteral("无法结束打印文档"));
+        refused(QStringLiteral("无法结束打印文档"));
     finishDocument();
 }
 
@@ -302,14 +305,34 @@ QString PdfPrinterDevice::targetProblem(const QString &filePath)
     return QString();
 }
 
+QString PdfPrinterDevice::failureText(const QString &what, const QString &reason) const
+{
+    // A write cut short by a full disk may carry no reason of its own: the
+    // folder tells the cause, which the clerk reads first.
+    const int err = errno;
+    QString cause = FailureCause::probeWrite(m_filePath);
+    if (cause.isEmpty() && (err == ENOSPC || err == EDQUOT || err == EFBIG))
+        cause = FailureCause::fromErrno(err);
+    return FailureCause::withCause(
+        cause, QStringLiteral("%1PDF文件失败：%2（%3）").arg(what, QDir::toNativeSeparators(m_filePath), reason));
+}
+
+void PdfPrinterDevice::refused(const QString &reason)
+{
+    m_lastError = failureText(QStringLiteral("写入"), reason);
+    // A document the painter has already left is not aborted later: its
+    // temporary goes now.
+    if (!isPrinting()) {
+        m_writer.reset();
+        closeOutput();
+        removeTemporary();
+    }
+    throw PrinterError(m_lastError);
+}
+
 void PdfPrinterDevice::fail(const QString &what, const QString &reason)
 {
-    // A write cut short by a full disk may carry no reason of its own.
-    QString why = reason;
-    const QStorageInfo volume(QFileInfo(m_filePath).absolutePath());
-    if (m_out && volume.isValid() && volume.bytesAvailable() < 64 * 1024)
-        why = QStringLiteral("磁盘空间不足；") + reason;
-    m_lastError = QStringLiteral("%1PDF文件失败：%2（%3）").arg(what, QDir::toNativeSeparators(m_filePath), why);
+    m_lastError = failureText(what, reason);
     m_writer.reset();
     closeOutput();
     removeTemporary();

@@ -175,6 +175,9 @@ protected:
     virtual void finishDocument() {}
     // Called by newPage on the device; false when the device refused.
     virtual bool startNewPage();
+    // Raises PrinterError for a device that refused a page or the end of the
+    // document; a file device says why first (a full disk …).
+    [[noreturn]] virtual void refused(const QString &reason);
 
 private:
     void resetCanvasFont();
@@ -243,9 +246,13 @@ protected:
     // was) when it cannot be written completely.
     void finishDocument() override;
 
+    [[noreturn]] void refused(const QString &reason) override;
+
 private:
     std::unique_ptr<QPdfWriter> makeWriter(QIODevice *out) const;
     [[noreturn]] void fail(const QString &what, const QString &reason);
+    // "磁盘已满：写入PDF文件失败：<file>（reason）", the cause from the disk.
+    QString failureText(const QString &what, const QString &reason) const;
     void closeOutput();
     void removeTemporary();
 

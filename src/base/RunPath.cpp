@@ -168,10 +168,19 @@ QString noteRunPathInUse(const QString &runPath, const QString &programDir, cons
         return QString();
     record.writeString(section, key, now);
     record.updateFile();
-    if (last.isEmpty())
-        return QString();
-
     const QString nowData = QDir::toNativeSeparators(now + QLatin1String(kDataDir));
+    if (last.isEmpty()) {
+        // The first start of a copy whose own folder cannot be written: its
+        // data go elsewhere, which the clerk would otherwise learn only from
+        // the status bar. An installed copy always keeps them there.
+        if (now == withSlash(programDir) || !installedContentFolder(programDir).isEmpty())
+            return QString();
+        return QStringLiteral("程序文件夹（%1）不能写入，软件的数据（单据、模板、设置）保存在个人数据文件夹：\n%2\n\n"
+                              "备份或复制数据时请复制这个文件夹中的 Data 文件夹。"
+                              "其他用户登录这台电脑时使用他们自己的个人数据文件夹，看不到这里保存的单据。")
+            .arg(QDir::toNativeSeparators(withSlash(programDir)), nowData);
+    }
+
     const QString lastData = QDir::toNativeSeparators(withSlash(last) + QLatin1String(kDataDir));
     const bool ownFolder = now != withSlash(programDir);
     QString why = ownFolder

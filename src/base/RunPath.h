@@ -63,8 +63,9 @@ QString displayName(const QString &runPath);
 QString lastRunPathRecord();
 // Records runPath as the data folder in use in recordFile and answers what
 // the clerk must be told once when it differs from the folder of the last
-// start (bills saved there are not seen here); "" on the first start and
-// when nothing changed. programDir tells which of the two folders is which.
+// start (bills saved there are not seen here), and at the first start of a
+// copy whose own folder cannot be written, where its data are kept; "" when
+// nothing changed. programDir tells which of the two folders is which.
 QString noteRunPathInUse(const QString &runPath, const QString &programDir, const QString &recordFile);
 
 // Writes the shipped user guide into the run path when it is missing there.

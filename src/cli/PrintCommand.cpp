@@ -7,6 +7,7 @@
 #include "base/PrinterDevice.h"
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
+#include "db/DataFolderLock.h"
 #include "bills/BillStore.h"
 #include "bills/PrintRun.h"
 #include "bills/BillSources.h"
@@ -178,6 +179,15 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         DataBuilder::checkMainDatabase(dbFile, DataBuilder::SchemaCheck::Complete, DataBuilder::EngineCheck::SchemaOnly);
     if (check.state != DataBuilder::DatabaseCheck::State::Sound) {
         err << QStringLiteral("数据库不能使用：") << dbFile << QStringLiteral("：") << check.problem << Qt::endl;
+        return kPrintFailed;
+    }
+
+    // Like the program, the command holds the data folder shared while it
+    // runs, so that a takeover waits for it instead of replacing its file;
+    // its end lets go (a command killed half-way leaves its marker).
+    const DataFolderLock::InUse use(runPath);
+    if (use.result().outcome == DataFolderLock::Outcome::Held) {
+        err << use.result().message << Qt::endl;
         return kPrintFailed;
     }
 

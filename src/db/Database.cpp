@@ -1,4 +1,5 @@
 #include "db/Database.h"
+#include "base/FailureCause.h"
 #include "db/DbCursor.h"
 
 #include "db/PreviousFormat.h"
@@ -8,7 +9,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
+#include <sys/statvfs.h>
 #include <sqlite3.h>
 
 #include <cctype>
@@ -172,7 +176,38 @@ DbError engineError(sqlite3 *db, int rc)
     const QString engine = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return DbError(QString::fromUtf8(kDatabaseBusyText) + QStringLiteral("（") + engine + QStringLiteral("）"), code);
-    return DbError(engine, code);
+    // The clerk reads the cause first, then the engine's words. A failed
+    // write often comes back as "disk I/O error" or "unable to open": the
+    // file's folder tells whether the disk is full or read-only.
+    QString cause;
+    switch (code) {
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+        const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        if (code != SQLITE_FULL && file && *file)
+            cause = FailureCause::probeWrite(QString::fromUtf8(file));
+        if (cause.isEmpty())
+            cause = FailureCause::fromSqlite(code);
+        break;
+    }
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        cause = FailureCause::fromSqlite(code);
+        break;
+    default:
+        return DbError(engine, code);
+    }
+    if (cause == FailureCause::DiskFull)
+        return DbError(cause + QStringLiteral("：数据没有写入，请清理磁盘空间后重试（") + engine + QStringLiteral("）"), code);
+    if (cause == FailureCause::ReadOnly)
+        return DbError(cause
+                           + QStringLiteral("：数据库文件不能写入，数据没有保存。请去掉文件的只读属性或给数据文件夹写入权限（")
+                           + engine + QStringLiteral("）"),
+                       code);
+    return DbError(FailureCause::withCause(cause, engine), code);
 }
 
 QString argText(sqlite3_value *v)
@@ -492,13 +527,42 @@ void DbConnection::open(bool create)
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw DbError(msg + QStringLiteral(" (") + path + QStringLiteral(")"), rc & 0xff);
+        // The engine says only "unable to open database file": the folder
+        // or the file tells why.
+        QString cause = FailureCause::fromSqlite(rc);
+        if ((rc & 0xff) == SQLITE_CANTOPEN) {
+            const QString probed = file.exists() || create ? FailureCause::probeWrite(path) : FailureCause::NotFound;
+            if (!probed.isEmpty())
+                cause = probed;
+        }
+        throw DbError(FailureCause::withCause(cause, msg + QStringLiteral(" (") + path + QStringLiteral(")")), rc & 0xff);
     }
     // A file of the original desktop engine opens but fails at the first
     // statement with "file is not a database": say what it is instead.
     if (!create && Up2NewVersion::isPreviousFormat(path)) {
         sqlite3_close(db);
         throw DbError(Up2NewVersion::previousFormatMessage(path));
+    }
+    // On a read-only disk (a CD, a read-only mount) nobody can change the
+    // file: the engine would still want to create the log files of a
+    // database in WAL mode and fail to open it. Opened as unchangeable, it
+    // reads as it is.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        struct statvfs fs {};
+        if (statvfs(QFile::encodeName(file.absolutePath()).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) {
+            sqlite3_close(db);
+            db = nullptr;
+            const QByteArray uri = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded() + "?immutable=1";
+            const int rc2 = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                            nullptr);
+            if (rc2 != SQLITE_OK) {
+                const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc2));
+                sqlite3_close(db);
+                throw DbError(FailureCause::withCause(FailureCause::ReadOnly, msg + QStringLiteral(" (") + path
+                                                                                  + QStringLiteral(")")),
+                              rc2 & 0xff);
+            }
+        }
     }
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, m_busyTimeoutMs);

@@ -1,4 +1,5 @@
 #include "history/GridExport.h"
+#include "base/FailureCause.h"
 
 #include "base/IniFile.h"
 #include "history/DbGridModel.h"
@@ -8,9 +9,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <cerrno>
+#include <csignal>
+#include <QTemporaryFile>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -82,7 +85,7 @@ ExportResult exportCsv(DbCursor &rows, const QList<ExportColumn> &columns, const
     ExportResult r;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        r.error = file.errorString();
+        r.error = FailureCause::withCause(FailureCause::probeWrite(path), file.errorString());
         return r;
     }
     QStringList header;
@@ -117,7 +120,7 @@ ExportResult exportCsv(DbCursor &rows, const QList<ExportColumn> &columns, const
     }
     file.write(TextCodec::toGb18030(block));
     if (!file.commit()) {
-        r.error = file.errorString();
+        r.error = FailureCause::withCause(FailureCause::probeWrite(path), file.errorString());
         return r;
     }
     r.ok = true;
@@ -128,7 +131,30 @@ ExportResult exportCsv(DbCursor &rows, const QList<ExportColumn> &columns, const
 
 namespace {
 
-QString xlsxError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
+// The library's words ("Zip generic error ZIP_ERRNO") after the cause the
+// folder shows (a full disk, a read-only folder).
+QString xlsxError(lxw_error e, const QString &path, int err)
+{
+    QString cause = FailureCause::probeWrite(path);
+    if (cause.isEmpty())
+        cause = FailureCause::fromErrno(err);
+    return FailureCause::withCause(cause, QString::fromUtf8(lxw_strerror(e)));
+}
+
+// What a killed export left in this folder: ".export-<pid>-XXXXXX.xlsx" of a
+// program that is gone, or an old one without a pid (earlier releases).
+void removeAbandonedExports(const QDir &dir)
+{
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QFileInfo &f : dir.entryInfoList({QStringLiteral(".export-*.xlsx")}, QDir::Files | QDir::Hidden)) {
+        const QStringList parts = f.completeBaseName().split(u'-');
+        bool ok = false;
+        const qint64 pid = parts.size() == 3 ? parts.at(1).toLongLong(&ok) : 0;
+        const bool gone = ok ? (::kill(pid_t(pid), 0) == -1 && errno == ESRCH) : f.lastModified() < hourAgo;
+        if (gone && !f.isSymLink())
+            QFile::remove(f.absoluteFilePath());
+    }
+}
 
 } // namespace
 
@@ -139,10 +165,12 @@ ExportResult exportXlsx(DbCursor &rows, const QList<ExportColumn> &columns, cons
     // A unique name beside the target; renamed over it when complete.
     QString partPath;
     {
-        QTemporaryFile part(QFileInfo(path).absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
+        const QDir folder = QFileInfo(path).absoluteDir();
+        removeAbandonedExports(folder);
+        QTemporaryFile part(folder.filePath(QStringLiteral(".export-%1-XXXXXX.xlsx").arg(QCoreApplication::applicationPid())));
         part.setAutoRemove(false);
         if (!part.open()) {
-            r.error = part.errorString();
+            r.error = FailureCause::withCause(FailureCause::probeWrite(path), part.errorString());
             return r;
         }
         partPath = part.fileName();
@@ -207,10 +235,12 @@ ExportResult exportXlsx(DbCursor &rows, const QList<ExportColumn> &columns, cons
     }
     for (int c = 0; c < columns.size(); ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
+    errno = 0;
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR) {
+        const int err = errno;
         QFile::remove(partPath);
-        r.error = xlsxError(closed);
+        r.error = xlsxError(closed, path, err);
         return r;
     }
     // The temporary file was made private; the export gets the usual permissions.
@@ -218,8 +248,9 @@ ExportResult exportXlsx(DbCursor &rows, const QList<ExportColumn> &columns, cons
     ::umask(mask);
     ::chmod(partName.constData(), 0666 & ~mask);
     if (std::rename(partName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int err = errno;
         QFile::remove(partPath);
-        r.error = QString::fromLocal8Bit(std::strerror(errno));
+        r.error = FailureCause::withCause(FailureCause::fromErrno(err), QString::fromLocal8Bit(std::strerror(err)));
         return r;
     }
     r.ok = true;

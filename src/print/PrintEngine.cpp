@@ -1,4 +1,5 @@
 #include "print/PrintEngine.h"
+#include "base/FailureCause.h"
 
 #include <utility>
 
@@ -281,12 +282,18 @@ QList<PrintMessage> PrintEngine::takeMessages()
     return std::exchange(m_messages, {});
 }
 
-void PrintEngine::printerFailed(PrinterDevice &device)
+void PrintEngine::printerFailed(PrinterDevice &device, const QString &why)
 {
     m_context.confirmed = false;
     m_failed = true;
     endRun();
-    report(PrinterFailedMessage, PromptCaption);
+    // A file the device could not write (a full disk, a read-only folder) is
+    // not the printer's fault: the clerk reads the cause first.
+    bool named = false;
+    for (const QString &cause : {FailureCause::DiskFull, FailureCause::ReadOnly, FailureCause::NoPermission,
+                                 FailureCause::TooLarge, FailureCause::IoError})
+        named = named || why.startsWith(cause);
+    report(named ? why : PrinterFailedMessage, PromptCaption, named);
     device.abort();
 }
 
@@ -394,8 +401,8 @@ void PrintEngine::PrinterTransBegin(PrinterDevice &device, int copies, int maxCo
                 throw;
         }
         device.beginDocument();
-    } catch (const PrinterError &) {
-        printerFailed(device);
+    } catch (const PrinterError &e) {
+        printerFailed(device, e.message());
     }
 }
 
@@ -484,8 +491,8 @@ void PrintEngine::NewCheckPage(PrinterDevice &device)
         return;
     try {
         device.newPage();
-    } catch (const PrinterError &) {
-        printerFailed(device);
+    } catch (const PrinterError &e) {
+        printerFailed(device, e.message());
     }
 }
 
@@ -497,8 +504,8 @@ void PrintEngine::PrinterTransEnd(PrinterDevice &device)
     endRun();
     try {
         device.endDocument();
-    } catch (const PrinterError &) {
-        printerFailed(device);
+    } catch (const PrinterError &e) {
+        printerFailed(device, e.message());
     }
 }
 

@@ -250,7 +250,7 @@ private:
     // ends; outside a run each call reads the row. Raises DbError.
     std::optional<ItemLayout> layoutFor(int templateId, const QString &itemName);
     void endRun();
-    void printerFailed(PrinterDevice &device);
+    void printerFailed(PrinterDevice &device, const QString &why = QString());
     void report(const QString &text, const QString &caption, bool error = false);
 
     DbConnection &m_db;

@@ -2,18 +2,23 @@
 
 #include "base/Version.h"
 #include "db/Database.h"
+#include "db/DataFolderLock.h"
+#include "base/FailureCause.h"
 #include "templates/Up2NewVersion.h"
 #include "templates/ContentBuilder.h"
 #include "templates/SystemPictures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace DataBuilder {
 
@@ -128,42 +133,6 @@ const QList<QPair<QString, QStringList>> &shippedSchema()
     return tables;
 }
 
-const QString kInUsePrefix = QStringLiteral("EPData.ini.inuse.");
-
-struct LeftMarker {
-    QString path;
-    QByteArray content;
-};
-
-// The in-use markers that programs which used this folder left behind when
-// they ended without their clean exit (killed, crashed, the power lost):
-// their process is gone. They are removed; the caller puts them back when
-// the file turns out damaged, so that every later start checks it again.
-QList<LeftMarker> markersOfAnUncleanEnd(const QDir &data)
-{
-    QList<LeftMarker> left;
-    for (const QString &name : data.entryList({kInUsePrefix + u'*'}, QDir::Files | QDir::Hidden)) {
-        const QString path = data.filePath(name);
-        QByteArray content;
-        if (QFile f(path); f.open(QIODevice::ReadOnly))
-            content = f.readAll();
-        QLockFile marker(path);
-        marker.setStaleLockTime(0); // stale only when its program is gone
-        if (marker.tryLock(0)) {
-            left.append({path, content});
-            marker.unlock(); // removes it
-        }
-    }
-    return left;
-}
-
-void putBack(const QList<LeftMarker> &markers)
-{
-    for (const LeftMarker &m : markers)
-        if (QFile f(m.path); f.open(QIODevice::WriteOnly))
-            f.write(m.content);
-}
-
 // Tables the program creates by itself when they are missing.
 bool createdOnDemand(const QString &table)
 {
@@ -236,6 +205,24 @@ DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema, EngineC
     return check;
 }
 
+bool repairBlankPackage(const QString &path)
+{
+    if (QFileInfo::exists(path)) {
+        try {
+            DbConnection pkg(fileConnectionString(path));
+            pkg.setReadOnly(true);
+            if (pkg.scalarText(QStringLiteral("PRAGMA quick_check")) == QLatin1String("ok")
+                && pkg.tableExists(QStringLiteral("_CKTypeTable")) && pkg.tableExists(QStringLiteral("_CKControl")))
+                return false;
+        } catch (const DbError &) {
+        }
+        // Nothing of the clerk's is in it: it is made from the sources alone.
+        removeDatabaseFiles(path);
+    }
+    buildBlankPackage(path);
+    return true;
+}
+
 QString damagedDatabaseMessage(const QString &path, const QString &problem)
 {
     return QStringLiteral("数据库文件已损坏或不完整，软件不能使用它：\n%1\n\n问题：%2\n\n"
@@ -244,6 +231,31 @@ QString damagedDatabaseMessage(const QString &path, const QString &problem)
                           "  2、或者把它改名保存（例如 EPData.ini.损坏），再重新启动本软件，"
                           "软件会建立一个新的出厂数据库（原有的单据和资料不在新数据库中）。")
         .arg(QDir::toNativeSeparators(path), problem);
+}
+
+QString databaseWriteProblem(const QString &path)
+{
+    const QFileInfo file(path);
+    const QByteArray dir = QFile::encodeName(file.absolutePath());
+    QString cause;
+    QString what;
+    struct statvfs fs {};
+    if (statvfs(dir.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) {
+        cause = FailureCause::ReadOnly;
+        what = QStringLiteral("数据库所在的磁盘或文件夹只能读");
+    } else if (access(QFile::encodeName(file.absoluteFilePath()).constData(), W_OK) != 0) {
+        cause = errno == EACCES || errno == EROFS ? FailureCause::ReadOnly : FailureCause::fromErrno(errno);
+        what = QStringLiteral("数据库文件是只读的");
+    } else if (access(dir.constData(), W_OK) != 0) {
+        // The engine keeps its journal beside the file.
+        cause = FailureCause::NoPermission;
+        what = QStringLiteral("数据文件夹不能写入");
+    } else {
+        return QString();
+    }
+    return FailureCause::withCause(cause, what + QStringLiteral("：") + QDir::toNativeSeparators(path))
+           + QStringLiteral("\n\n软件可以打开，单据可以查看和打印，但保存单据、模板和设置会失败。"
+                            "请去掉文件的只读属性、给数据文件夹写入权限，或把软件放到可以写入的文件夹。");
 }
 
 QString programVersionText()
@@ -269,15 +281,28 @@ DataFilesReport prepareDataFiles(const QString &runPath)
         root.mkpath(QLatin1String(folder));
 
     const QString mainDb = root.filePath(QStringLiteral("Data/EPData.ini"));
+    const QString blankPackage = root.filePath(QStringLiteral("Data/Template.a01"));
+    if (!QFileInfo(root.filePath(QStringLiteral("Data"))).isDir())
+        throw DbError(FailureCause::withCause(FailureCause::probeWrite(runPath),
+                                              QStringLiteral("无法建立数据文件夹：")
+                                                  + QDir::toNativeSeparators(root.filePath(QStringLiteral("Data")))));
     // A second program started at the same moment waits here until the first
-    // has built (or checked) the files. A folder that cannot be written needs
-    // no lock: nothing can be built there.
-    QList<LeftMarker> leftMarkers;
-    QLockFile lock(mainDb + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0); // stale only when its program is gone
-    const bool locked = lock.tryLock(120000);
-    if (!locked && lock.error() != QLockFile::PermissionError)
-        throw DbError(QStringLiteral("另一个正在启动的本软件长时间没有建好数据库，请稍后再启动：") + mainDb);
+    // has built (or checked) the files. What a killed start or a power cut
+    // left (an empty, a garbage or a dead program's lock file) is taken over
+    // at once.
+    QList<DataFolderLock::LeftMarker> leftMarkers;
+    DataFolderLock::StartLock lock(mainDb + QStringLiteral(".lock"));
+    const DataFolderLock::Outcome got = lock.tryLock(120000);
+    const bool locked = got == DataFolderLock::Outcome::Locked;
+    if (got == DataFolderLock::Outcome::Held)
+        throw DbError(lock.message());
+    if (!locked) {
+        // A folder that cannot be written (read-only, no permission, full)
+        // can still be used when nothing needs building; its cause is told.
+        if (!QFileInfo::exists(mainDb) || !QFileInfo::exists(blankPackage))
+            throw DbError(lock.message());
+        report.notices << lock.message() + QStringLiteral("\n\n软件可以打开，但保存单据、模板和设置会失败。");
+    }
 
     if (locked) {
         // Builds happen only under the lock: what a killed one left is garbage.
@@ -286,12 +311,24 @@ DataFilesReport prepareDataFiles(const QString &runPath)
                                     QStringLiteral("EPData.ini.part*")};
         for (const QString &name : data.entryList(leftovers, QDir::Files | QDir::Hidden))
             QFile::remove(data.filePath(name));
-        leftMarkers = markersOfAnUncleanEnd(data);
+        // A lock file or a marker being written by a start killed before it
+        // was put in place (a live one exists for a moment only).
+        const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+        for (const QFileInfo &f : data.entryInfoList({QStringLiteral(".EPData.ini.lock.*"), QStringLiteral(".EPData.ini.inuse.*")},
+                                                     QDir::Files | QDir::Hidden))
+            if (f.lastModified() < minuteAgo)
+                QFile::remove(f.absoluteFilePath());
+        leftMarkers = DataFolderLock::takeMarkersOfAnUncleanEnd(runPath);
         report.uncleanEnd = !leftMarkers.isEmpty();
-        auto marker = std::make_shared<QLockFile>(data.filePath(kInUsePrefix + QString::number(QCoreApplication::applicationPid())));
-        marker->setStaleLockTime(0);
-        if (marker->tryLock(0))
-            report.inUse = std::move(marker);
+    }
+    // From here on this program uses the folder: the owner lock held shared
+    // and its marker written, until the report's hold is dropped. A takeover
+    // or an upgrade under way in another program is waited for; the files
+    // are not looked at while it replaces them.
+    report.inUse = std::make_shared<DataFolderLock::InUse>(runPath);
+    if (report.inUse->result().outcome == DataFolderLock::Outcome::Held) {
+        DataFolderLock::putBack(leftMarkers);
+        return report;
     }
     if (!QFileInfo::exists(mainDb)) {
         buildMainDatabase(mainDb);
@@ -309,7 +346,7 @@ DataFilesReport prepareDataFiles(const QString &runPath)
                                   .arg(QDir::toNativeSeparators(mainDb), check.problem);
         } else if (check.state != DatabaseCheck::State::Sound) {
             report.damaged = damagedDatabaseMessage(mainDb, check.problem);
-            putBack(leftMarkers);
+            DataFolderLock::putBack(leftMarkers);
             return report;
         } else if (locked) {
             try {
@@ -323,10 +360,16 @@ DataFilesReport prepareDataFiles(const QString &runPath)
             }
         }
     }
-    const QString blankPackage = root.filePath(QStringLiteral("Data/Template.a01"));
     if (!QFileInfo::exists(blankPackage)) {
         buildBlankPackage(blankPackage);
         report.created = true;
+    } else if (locked && repairBlankPackage(blankPackage)) {
+        report.created = true;
+    }
+    if (locked) {
+        const QString problem = databaseWriteProblem(mainDb);
+        if (!problem.isEmpty())
+            report.notices << problem;
     }
     // Template pictures are drawn from the same sources; a lost or unreadable
     // one is drawn again, but only for a template the database still has (the

@@ -9,12 +9,13 @@
 // data/schema/package.sql and data/seed/package*.sql make the blank package,
 // whose _Config row "version" then receives the program's version text.
 
+#include "db/DataFolderLock.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class DbConnection;
-class QLockFile;
 
 namespace DataBuilder {
 
@@ -42,6 +43,10 @@ enum class SchemaCheck {
     BeforeUpgrade, // not those the program adds itself when missing (schema
                    // upgrade, due-date reminder, spreadsheet import)
 };
+// Checks the blank package at path (it opens and holds its tables) and, when
+// it is damaged or missing, builds it anew from the program's sources. Returns
+// true when it was rebuilt; raises DbError when it cannot be.
+bool repairBlankPackage(const QString &path);
 // How deep the engine looks into the file.
 enum class EngineCheck {
     Full,       // the engine's quick check reads every page: its cost grows with the data
@@ -62,9 +67,11 @@ struct DataFilesReport {
     // An earlier program on this folder ended without its clean exit, so the
     // whole file was checked, not only its schema.
     bool uncleanEnd = false;
-    // Held while the program runs (Data/EPData.ini.inuse.<pid>); dropping it
-    // is the clean exit. Null when the folder cannot be written.
-    std::shared_ptr<QLockFile> inUse;
+    // Held while the program runs: the data folder held shared and the marker
+    // Data/EPData.ini.inuse.<pid>; dropping it is the clean exit. Its result
+    // is Held (and nothing else was looked at) while another program takes
+    // the data over or upgrades it: its message names that program.
+    std::shared_ptr<DataFolderLock::InUse> inUse;
 };
 
 // Under runPath (with trailing '/'), creates Data/EPData.ini and
@@ -72,7 +79,13 @@ struct DataFilesReport {
 // Temp/CheckIni/, and (with a GUI application) the delivered template
 // pictures missing from Image/ or unreadable there. Two programs starting at
 // once on a new folder build the database once: the second waits for the
-// first (lock file Data/EPData.ini.lock). An existing database is checked; it
+// first (the start lock Data/EPData.ini.lock, see DataFolderLock; one left by
+// a killed start or a power cut is taken over at once). A folder where the
+// lock cannot be made (full, read-only, no permission) is used as it is when
+// nothing needs building, and the notices say why saving will fail; else the
+// DbError names that cause. A damaged blank package is built anew; a
+// database that cannot be written is told in the notices ("文件只读：…").
+// An existing database is checked; it
 // is built anew only when it holds no data (0 bytes, no tables), which the
 // report's notices say; a damaged one is reported and left as it is (a
 // database of an earlier release that lacks only what the program adds
@@ -88,6 +101,10 @@ bool ensureDataFiles(const QString &runPath);
 // The message for a damaged main database: the file, what is wrong, and the
 // way out.
 QString damagedDatabaseMessage(const QString &path, const QString &problem);
+
+// Why the main database at path cannot be written, cause first ("文件只读：…",
+// "没有写入权限：…") and what it means for the clerk; "" when it can.
+QString databaseWriteProblem(const QString &path);
 
 // The version text written into new packages: "major.minor", as the program
 // reports it.

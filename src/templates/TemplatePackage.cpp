@@ -1,11 +1,14 @@
 #include "templates/TemplatePackage.h"
 
+#include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "db/PreviousFormat.h"
+#include "base/FailureCause.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/TemplateRepository.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +29,11 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -773,24 +781,65 @@ bool Reader::read(const QString &fullName, const std::function<QStringList(const
 
 namespace {
 
-// Writes bytes to dir/name through a temporary file in the same folder;
-// returns the temporary path ("" on failure, why set).
+// Writes bytes to dir/name through a temporary file of its own in the same
+// folder (".<name>.<pid>-XXXXXX.part", created exclusively: never through a
+// file or a symbolic link already there); returns the temporary path ("" on
+// failure, why set, cause first).
 QString writeTemporary(const QString &dir, const QString &name, const QByteArray &bytes, QString &why)
 {
     if (!QDir().mkpath(dir)) {
-        why = QStringLiteral("无法建立文件夹") + QDir::toNativeSeparators(dir);
+        why = FailureCause::withCause(FailureCause::probeWrite(dir),
+                                      QStringLiteral("无法建立文件夹") + QDir::toNativeSeparators(dir));
         return QString();
     }
-    const QString tmp = QDir(dir).filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
-    QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
-        why = f.errorString();
-        f.close();
-        QFile::remove(tmp);
+    QByteArray tmp = QFile::encodeName(QDir(dir).filePath(QStringLiteral(".%1.%2-XXXXXX.part")
+                                                               .arg(name)
+                                                               .arg(QCoreApplication::applicationPid())));
+    const int fd = mkostemps(tmp.data(), 5, O_CLOEXEC); // 5: ".part"
+    if (fd < 0) {
+        const int err = errno;
+        why = FailureCause::withCause(FailureCause::fromErrno(err), QString::fromLocal8Bit(std::strerror(err)));
         return QString();
     }
-    f.close();
-    return tmp;
+    qsizetype done = 0;
+    int err = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    if (err != 0) {
+        ::unlink(tmp.constData());
+        why = FailureCause::withCause(FailureCause::fromErrno(err), QString::fromLocal8Bit(std::strerror(err)));
+        return QString();
+    }
+    return QFile::decodeName(tmp);
+}
+
+// Removes what killed imports left in Image/: ".<name>.<pid>-XXXXXX.part" of
+// programs that are gone, and ".<name>.part" of earlier releases.
+void removeAbandonedPictureTemporaries(const QString &imageDir)
+{
+    const QDir dir(imageDir);
+    for (const QString &name : dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString stem = name.chopped(5); // ".part"
+        const QString tail = stem.section(u'.', -1);
+        bool ok = false;
+        const qint64 pid = tail.section(u'-', 0, 0).toLongLong(&ok);
+        const bool gone = ok && pid > 0 ? (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+                                        : tail.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
+        if (gone)
+            ::unlink(QFile::encodeName(dir.filePath(name)).constData()); // a link goes, never its target
+    }
 }
 
 bool renameOver(const QString &from, const QString &to, QString &why)
@@ -837,6 +886,7 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
         return itemsByKind.value(kind);
     };
     const QString imageDir = QDir(runPath).filePath(QStringLiteral("Image"));
+    removeAbandonedPictureTemporaries(imageDir);
     const bool withSettings = reader.level() == QLatin1String("V928");
     int done = 0;
     for (const QString &fullName : fullNames) {
@@ -844,6 +894,8 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
         QString why;
         bool ok = reader.read(fullName, itemNamesOfKind, t, why);
         QString tmpPicture;
+        QString keptPicture;   // the picture replaced, until the commit
+        QString placedPicture; // the new picture in place, until the commit
         QString pictureName;
         int targetId = 0;
         if (ok) {
@@ -872,7 +924,7 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                                                   : (code.isEmpty() ? QStringLiteral("img") : code)
                                                         + QString::number(targetId) + QStringLiteral(".jpg");
                 // A package without a picture leaves the replaced template's picture as it was.
-                const QString keptPicture = t.picture.isEmpty() && !old.isEmpty() ? old.text(0, 2) : QString();
+                const QString oldImgFile = t.picture.isEmpty() && !old.isEmpty() ? old.text(0, 2) : QString();
                 QHash<QString, QVariant> cols;
                 for (const auto &c : t.columns)
                     cols.insert(c.first, c.second);
@@ -890,7 +942,7 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                                  {QStringLiteral("p2"), t.firstName},
                                  {QStringLiteral("p3"), t.lastName},
                                  {QStringLiteral("p4"), !pictureName.isEmpty() ? QVariant(pictureName)
-                                                        : !keptPicture.isEmpty() ? QVariant(keptPicture) : QVariant()},
+                                                        : !oldImgFile.isEmpty() ? QVariant(oldImgFile) : QVariant()},
                                  {QStringLiteral("p5"), CatalogValue::Enabled},
                                  {QStringLiteral("p6"), CatalogValue::Common},
                                  {QStringLiteral("p7"), 0},
@@ -935,24 +987,46 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                                 {{QStringLiteral("id"), targetId}, {QStringLiteral("n"), s.first},
                                  {QStringLiteral("v"), s.second}});
                 }
+                // The picture is in place before the catalogue row commits: an
+                // import killed in between leaves the old row (or none) with a
+                // picture, never a template without its picture. The picture
+                // it replaces is kept aside until the commit.
                 if (!pictureName.isEmpty()) {
                     tmpPicture = writeTemporary(imageDir, pictureName, t.picture, why);
                     if (tmpPicture.isEmpty())
                         throw DbError(QStringLiteral("底图写入失败：") + why);
+                    const QString finalPath = QDir(imageDir).filePath(pictureName);
+                    if (QFileInfo(finalPath).exists() || QFileInfo(finalPath).isSymLink()) {
+                        keptPicture = writeTemporary(imageDir, pictureName + QStringLiteral(".old"), QByteArray(), why);
+                        if (keptPicture.isEmpty() || !renameOver(finalPath, keptPicture, why))
+                            throw DbError(QStringLiteral("底图写入失败：") + why);
+                    }
+                    if (!renameOver(tmpPicture, finalPath, why)) {
+                        if (!keptPicture.isEmpty() && renameOver(keptPicture, finalPath, why))
+                            keptPicture.clear();
+                        throw DbError(QStringLiteral("底图写入失败：") + why);
+                    }
+                    tmpPicture.clear();
+                    placedPicture = finalPath;
                 }
                 tx.commit();
+                if (!keptPicture.isEmpty())
+                    ::unlink(QFile::encodeName(keptPicture).constData());
             } catch (const DbError &e) {
                 ok = false;
                 why = e.message();
                 if (!tmpPicture.isEmpty())
                     QFile::remove(tmpPicture);
                 tmpPicture.clear();
+                // The old template stays: so does its picture.
+                if (!placedPicture.isEmpty()) {
+                    QString ignored;
+                    if (keptPicture.isEmpty() || !renameOver(keptPicture, placedPicture, ignored))
+                        QFile::remove(placedPicture);
+                }
+                if (!keptPicture.isEmpty())
+                    QFile::remove(keptPicture);
             }
-        }
-        if (ok && !tmpPicture.isEmpty() && !renameOver(tmpPicture, QDir(imageDir).filePath(pictureName), why)) {
-            QFile::remove(tmpPicture);
-            report.messages << QStringLiteral("图片获取失败,") + QDir(imageDir).filePath(pictureName);
-            report.log << report.messages.last() + QStringLiteral("：") + why;
         }
         if (ok) {
             ++report.succeeded;
@@ -977,6 +1051,30 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
 // ---- Export --------------------------------------------------------------------------
 
 namespace {
+
+// Reads a template picture for a package: only a regular file (a symbolic
+// link is not followed, a device or pipe not opened) that decodes as a
+// picture.
+bool readPictureFile(const QString &path, QByteArray &bytes, QString &why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ELOOP ? QStringLiteral("是符号链接，不读取") : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > qint64(kMaxPictureBytes)) {
+        ::close(fd);
+        why = QStringLiteral("不是普通的图片文件");
+        return false;
+    }
+    QFile f;
+    const bool read = f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    bytes = read ? f.read(kMaxPictureBytes + 1) : QByteArray();
+    if (!read)
+        ::close(fd);
+    return checkPicture(bytes, why);
+}
 
 // A picture file name from the database, accepted only as a bare name.
 bool isBareFileName(const QString &name)
@@ -1009,18 +1107,36 @@ RunReport exportTemplates(DbConnection &db, const QString &runPath, const QStrin
     const QFileInfo targetInfo(target);
     const QString tmp = targetInfo.absoluteDir().filePath(QStringLiteral(".") + targetInfo.fileName()
                                                           + QStringLiteral(".part"));
-    auto failAll = [&](const QString &why) {
+    auto failAll = [&](QString why) {
         QFile::remove(tmp);
         report.failed = int(fullNames.size());
         report.succeeded = 0;
-        report.messages << QStringLiteral("导出失败：") + why;
+        // The cause first (a full disk, a read-only folder), then what failed.
+        QString cause;
+        for (const QString &known : {FailureCause::DiskFull, FailureCause::ReadOnly, FailureCause::NoPermission,
+                                     FailureCause::TooLarge, FailureCause::IoError})
+            if (why.startsWith(known + QStringLiteral("："))) {
+                cause = known;
+                why = why.mid(known.size() + 1);
+            }
+        if (cause.isEmpty())
+            cause = FailureCause::probeWrite(target);
+        report.messages << FailureCause::withCause(cause, QStringLiteral("导出失败：") + why);
         report.log << report.messages.last();
         report.summary = summaryOfExport(0, report.failed);
         return report;
     };
     QFile::remove(tmp);
-    if (!QFile::copy(blank, tmp))
-        return failAll(QStringLiteral("无法从空白模板包建立") + QDir::toNativeSeparators(target));
+    // A damaged blank package is rebuilt from the program's sources, as a
+    // damaged cache would be.
+    try {
+        DataBuilder::repairBlankPackage(blank);
+    } catch (const DbError &e) {
+        return failAll(e.message());
+    }
+    if (QFile blankFile(blank); !blankFile.copy(tmp))
+        return failAll(QStringLiteral("无法从空白模板包建立") + QDir::toNativeSeparators(target) + QStringLiteral("（")
+                       + blankFile.errorString() + QStringLiteral("）"));
     QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
     const QString imageDir = QDir(runPath).filePath(QStringLiteral("Image"));
@@ -1074,12 +1190,11 @@ RunReport exportTemplates(DbConnection &db, const QString &runPath, const QStrin
                                                                            : QString();
                     if (!imgFile.isEmpty()) {
                         const QString path = QDir(imageDir).filePath(imgFile);
-                        QFile f(path);
-                        if (!isBareFileName(imgFile) || !f.open(QIODevice::ReadOnly)
-                            || (picture = f.readAll()).isEmpty()) {
+                        QString pictureWhy;
+                        if (!isBareFileName(imgFile) || !readPictureFile(path, picture, pictureWhy)) {
                             picture.clear();
                             report.messages << QStringLiteral("图片获取失败,") + QDir::toNativeSeparators(path);
-                            report.log << report.messages.last();
+                            report.log << report.messages.last() + QStringLiteral("：") + pictureWhy;
                         }
                     }
                     SqlParams p{{QStringLiteral("p0"), id},

@@ -5,9 +5,12 @@
 #include "db/DBTable.h"
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
+#include "db/DataFolderLock.h"
+#include "base/FailureCause.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <optional>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -105,6 +108,7 @@ void copyDatabase(const QString &source, const QString &target)
 }
 
 const QString kManifest = QStringLiteral("takeover.txt");
+const QString kRunningMark = QStringLiteral("takeover-running.txt");
 
 } // namespace
 
@@ -281,12 +285,11 @@ int Upgrader::addColumns(DbConnection &db, const QList<ColumnSpec> &columns, Rep
 int Upgrader::upgradePackage(Report &report)
 {
     advance(1, QStringLiteral("升级模板样本结构"));
-    if (!QFileInfo::exists(m_blankPackage)) {
-        DataBuilder::buildBlankPackage(m_blankPackage); // this build's structure already
-        return 1;
-    }
-    if (isPreviousFormat(m_blankPackage))
+    if (QFileInfo::exists(m_blankPackage) && isPreviousFormat(m_blankPackage))
         throw DbError(previousFormatMessage(m_blankPackage));
+    // Missing or damaged: made anew, of this build's structure already.
+    if (DataBuilder::repairBlankPackage(m_blankPackage))
+        return 1;
     DbConnection package(fileConnectionString(m_blankPackage));
     int changed = addColumns(package, packageColumns(), report);
     if (!package.tableExists(QStringLiteral("_Config"))) {
@@ -397,6 +400,15 @@ Report Upgrader::run(bool force)
             report.alreadyCurrent = true;
             return report;
         }
+        // Columns are added under the feet of every program that has the
+        // database open: only with the folder to ourselves.
+        std::optional<DataFolderLock::ExclusiveUse> use;
+        const QFileInfo dbInfo(m_db.databasePath());
+        if (dbInfo.absoluteDir().dirName().compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0) {
+            use.emplace(dbInfo.absolutePath() + QStringLiteral("/../"), QStringLiteral("升级"));
+            if (!use->ok())
+                throw DbError(use->message());
+        }
         // The program's database changes in one transaction: an unexpected
         // failure leaves it as it was.
         {
@@ -452,6 +464,30 @@ FolderCheck checkInstallation(const QString &programFile)
     return c;
 }
 
+QString interruptedTakeover(const QString &targetRunPath, QString *sourceRunPath)
+{
+    const QString backup = latestBackup(targetRunPath);
+    if (backup.isEmpty() || !QFileInfo::exists(backup + kRunningMark))
+        return {};
+    if (sourceRunPath) {
+        QFile mark(backup + kRunningMark);
+        *sourceRunPath = mark.open(QIODevice::ReadOnly) ? QString::fromUtf8(mark.readAll()) : QString();
+    }
+    return backup;
+}
+
+QString interruptedTakeoverMessage(const QString &targetRunPath)
+{
+    QString source;
+    const QString backup = interruptedTakeover(targetRunPath, &source);
+    if (backup.isEmpty())
+        return {};
+    return QStringLiteral("上次接管老版本数据（来自 %1）没有完成就中断了：数据文件可能已换成老版本的，模板图片可能只复制了一部分。\n"
+                          "接管前的数据备份在：%2\n\n"
+                          "请打开菜单【帮 助】→【升级到9.28】，用【撤销接管】恢复接管前的数据，或重新接管一次。")
+        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(backup));
+}
+
 QString latestBackup(const QString &targetRunPath)
 {
     const QDir dir(targetRunPath + QStringLiteral("Data/Backup"));
@@ -464,6 +500,12 @@ QString latestBackup(const QString &targetRunPath)
 
 bool undoTakeover(const QString &backupFolder, const QString &targetRunPath, DbConnection &target, QString *error)
 {
+    const DataFolderLock::ExclusiveUse use(targetRunPath, QStringLiteral("还原备份"));
+    if (!use.ok()) {
+        if (error)
+            *error = use.message();
+        return false;
+    }
     QFile manifest(backupFolder + kManifest);
     if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (error)
@@ -477,6 +519,7 @@ bool undoTakeover(const QString &backupFolder, const QString &targetRunPath, DbC
     const QString imageDir = targetRunPath + QStringLiteral("Image/");
     for (const QString &line : lines) {
         const QString name = line.mid(2);
+        QFile::remove(imageDir + name + QStringLiteral(".takeover")); // of a takeover cut short
         if (line.startsWith(QLatin1String("A ")))
             ok = (QFile::remove(imageDir + name) || !QFileInfo::exists(imageDir + name)) && ok;
         else if (line.startsWith(QLatin1String("R "))) {
@@ -498,8 +541,10 @@ bool undoTakeover(const QString &backupFolder, const QString &targetRunPath, DbC
     }
     if (!ok && error)
         *error = QStringLiteral("还原备份失败，请手工从") + QDir::toNativeSeparators(backupFolder) + QStringLiteral("复制回去");
-    if (ok)
+    if (ok) {
         QFile::rename(backupFolder + kManifest, backupFolder + kManifest + QStringLiteral(".undone"));
+        QFile::remove(backupFolder + kRunningMark);
+    }
     return ok;
 }
 
@@ -510,6 +555,13 @@ TakeoverResult takeOver(const QString &sourceRunPath, const QString &targetRunPa
     const QString here = QDir(targetRunPath).absolutePath() + u'/';
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(here).canonicalFilePath()) {
         result.message = QStringLiteral("所选的就是当前软件的文件夹，无需接管数据~");
+        return result;
+    }
+    // Replacing the file under another program that has it open would lose
+    // what that program saves afterwards: only with the folder to ourselves.
+    const DataFolderLock::ExclusiveUse use(here, QStringLiteral("接管数据"));
+    if (!use.ok()) {
+        result.message = use.message();
         return result;
     }
     const QString db = dbFile(here);
@@ -553,7 +605,15 @@ TakeoverResult takeOver(const QString &sourceRunPath, const QString &targetRunPa
                 throw DbError(QStringLiteral("不能写备份清单：") + m.errorString());
         }
 
-        // 3. Replace: the database in one rename, then the pictures.
+        // 3. Replace: the database in one rename, then the pictures. A mark
+        // beside the backup says a takeover is under way until it is done, so
+        // that one killed half-way is told at the next start.
+        {
+            QSaveFile mark(backup + kRunningMark);
+            if (!mark.open(QIODevice::WriteOnly) || mark.write(source.toUtf8()) < 0 || !mark.commit())
+                throw DbError(FailureCause::withCause(FailureCause::probeWrite(backup),
+                                                      QStringLiteral("不能写备份清单：") + mark.errorString()));
+        }
         target.close();
         replaced = true;
         if (!replaceFile(incoming, db))
@@ -569,6 +629,7 @@ TakeoverResult takeOver(const QString &sourceRunPath, const QString &targetRunPa
             }
             ++result.pictures;
         }
+        QFile::remove(backup + kRunningMark);
         result.ok = true;
         result.backupFolder = backup;
         return result;

@@ -122,6 +122,13 @@ struct TakeoverResult {
 // backup, so the installation is either taken over or as it was.
 TakeoverResult takeOver(const QString &sourceRunPath, const QString &targetRunPath, DbConnection &target);
 
+// The backup of a takeover that was cut short (killed, power cut) before it
+// finished: the newest backup still carries its running mark. "" when none;
+// sourceRunPath receives the folder it took over from.
+QString interruptedTakeover(const QString &targetRunPath, QString *sourceRunPath = nullptr);
+// What the clerk is told at start about it; "" when nothing was cut short.
+QString interruptedTakeoverMessage(const QString &targetRunPath);
+
 // The newest backup of targetRunPath; "" when there is none.
 QString latestBackup(const QString &targetRunPath);
 // Puts back what the takeover with that backup replaced and removes the

@@ -5,7 +5,10 @@
 
 #include "kinds/BillKind.h"
 #include "bills/BillStore.h"
+#include "app/Maintenance.h"
 #include "templates/DataBuilder.h"
+#include "db/DataFolderLock.h"
+#include "templates/Up2NewVersion.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
 
@@ -42,6 +45,7 @@ QProcess *startChild(const QString &task, const QString &runPath, qint64 startAt
     env.insert("SLIP_CHILD_RUN", runPath);
     env.insert("SLIP_CHILD_START", QString::number(startAt + delayMs));
     env.insert("SLIP_CHILD_COUNT", QString::number(count));
+    env.insert("SLIP_CHILD_SOURCE", qEnvironmentVariable("SLIP_CHILD_SOURCE"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p->setProcessEnvironment(env);
     p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ChildTask.Run"});
@@ -83,7 +87,29 @@ TEST(ChildTask, Run)
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
         ASSERT_TRUE(report.damaged.isEmpty()) << report.damaged.toStdString();
         std::printf("created=%d\n", report.created ? 1 : 0);
-    } else if (task == "save") {
+    } else if (task == "hold-exclusive") {
+        // A takeover or an upgrade under way for count ms.
+        DataFolderLock::ExclusiveUse use(runPath, QStringLiteral("接管数据"));
+        ASSERT_TRUE(use.ok()) << use.message().toStdString();
+        QFile ready(runPath + "child-ready");
+        ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+        ready.close();
+        QThread::msleep(count);
+    } else if (task == "takeover") {
+        // Takes over the installation in SLIP_CHILD_SOURCE (killed half-way by the test).
+        DbConnection db(mainConnectionString(runPath));
+        const Up2NewVersion::TakeoverResult t =
+            Up2NewVersion::takeOver(qEnvironmentVariable("SLIP_CHILD_SOURCE"), runPath, db);
+        std::printf("takeover ok=%d %s\n", t.ok ? 1 : 0, t.message.toUtf8().constData());
+    } else if (task == "save" || task == "open-and-save") {
+        // "open-and-save": a running program (it holds its data folder, as
+        // every program does from its start) that saves bills one by one.
+        const bool asProgram = task == "open-and-save";
+        if (asProgram) {
+            ASSERT_TRUE(DataFolderLock::holdShared(runPath).ok());
+            QFile ready(runPath + "child-ready");
+            ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+        }
         DbConnection db(mainConnectionString(runPath));
         BillStore store(db, chequeKind());
         const QString me = QString::number(QCoreApplication::applicationPid());
@@ -92,6 +118,8 @@ TEST(ChildTask, Run)
             try {
                 store.write(-1, {{QStringLiteral("收款人全称"), me + "-" + QString::number(i)},
                                  {QStringLiteral("金额"), QStringLiteral("1.00")}});
+                if (asProgram)
+                    QThread::msleep(10);
             } catch (const DbError &e) {
                 if (++failures == 1)
                     std::printf("first failure: %s\n", e.message().toUtf8().constData());
@@ -146,6 +174,113 @@ TEST(Concurrency, TwoProgramsSavingBillsAtOnceLoseNone)
     EXPECT_EQ(db.scalarText("select count(*) from DataZPTable where 金额='1.00'").toInt(), 2 * perProgram);
     EXPECT_EQ(db.scalarText("select count(distinct 收款人全称) from DataZPTable where 金额='1.00'").toInt(),
               2 * perProgram);
+}
+
+// A takeover replaces the database file: done while another program has it
+// open, that program would go on saving into the replaced file, each save
+// reported as done. So it is refused, naming the other program, and so are
+// the other operations that change what another program has open.
+TEST(Concurrency, ATakeoverWhileAnotherProgramSavesIsRefusedAndNoBillIsLost)
+{
+    TestRunDir run;
+    TestRunDir older; // the installation whose data would be taken over
+    const int bills = 150;
+    QProcess *other = startChild("open-and-save", run.runPath(), QDateTime::currentMSecsSinceEpoch(), 0, bills);
+    const qint64 otherPid = other->processId();
+    for (int i = 0; i < 600 && !QFile::exists(run.runPath() + "child-ready"); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFile::exists(run.runPath() + "child-ready"));
+
+    DbConnection here(run.connectionString());
+    const QString names = QStringLiteral("进程 %1").arg(otherPid);
+    const Up2NewVersion::TakeoverResult t = Up2NewVersion::takeOver(older.runPath(), run.runPath(), here);
+    EXPECT_FALSE(t.ok);
+    EXPECT_TRUE(t.message.contains(names)) << t.message.toStdString();
+    EXPECT_TRUE(t.message.contains(QStringLiteral("不能接管数据"))) << t.message.toStdString();
+    EXPECT_TRUE(Up2NewVersion::latestBackup(run.runPath()).isEmpty()); // nothing was touched
+
+    const Maintenance::ClearReport cleared = Maintenance::clearCaches(here, run.runPath());
+    EXPECT_FALSE(cleared.ok);
+    EXPECT_TRUE(cleared.error.contains(names)) << cleared.error.toStdString();
+
+    Up2NewVersion::Upgrader upgrader(here, run.path("Data/Template.a01"));
+    const Up2NewVersion::Report upgraded = upgrader.run(true);
+    EXPECT_FALSE(upgraded.ok);
+    EXPECT_TRUE(upgraded.error.contains(names)) << upgraded.error.toStdString();
+
+    const ChildResult r = finish(other);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("failures=0")) << r.out.toStdString();
+    EXPECT_EQ(here.scalarText("select count(*) from DataZPTable where 金额='1.00'").toInt(), bills);
+
+    // Once the other program has ended, the folder is ours.
+    EXPECT_TRUE(Up2NewVersion::takeOver(older.runPath(), run.runPath(), here).ok);
+}
+
+// A program started while another one takes the data over waits for it,
+// and names it when the wait is too long.
+TEST(Concurrency, AStartDuringATakeoverWaitsForItToEnd)
+{
+    TestRunDir run;
+    QProcess *other = startChild("hold-exclusive", run.runPath(), QDateTime::currentMSecsSinceEpoch(), 0, 1500);
+    const qint64 otherPid = other->processId();
+    for (int i = 0; i < 600 && !QFile::exists(run.runPath() + "child-ready"); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFile::exists(run.runPath() + "child-ready"));
+
+    const DataFolderLock::UseResult early = DataFolderLock::holdShared(run.runPath(), 100);
+    EXPECT_EQ(early.outcome, DataFolderLock::Outcome::Held);
+    EXPECT_TRUE(early.message.contains(QStringLiteral("进程 %1").arg(otherPid))) << early.message.toStdString();
+
+    const DataFolderLock::UseResult waited = DataFolderLock::holdShared(run.runPath(), 60000);
+    EXPECT_TRUE(waited.ok()) << waited.message.toStdString();
+    DataFolderLock::releaseShared(run.runPath());
+    EXPECT_EQ(finish(other).exitCode, 0);
+}
+
+// A takeover killed while it copies the pictures is told at the next start,
+// and its undo puts back what was there before.
+TEST(Concurrency, ATakeoverKilledHalfWayIsToldAtTheNextStartAndCanBeUndone)
+{
+    TestRunDir run;
+    TestRunDir older;
+    {
+        DbConnection db(older.connectionString());
+        db.exec("insert into CKPersonalInfoTable (全称) values ('老版本单位')");
+    }
+    const QByteArray picture(64 * 1024, 'p');
+    for (int i = 0; i < 500; ++i) {
+        QFile f(older.path(QStringLiteral("Image/tpl%1.jpg").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(picture);
+    }
+    qputenv("SLIP_CHILD_SOURCE", older.runPath().toUtf8());
+    QProcess *child = startChild("takeover", run.runPath(), QDateTime::currentMSecsSinceEpoch(), 0);
+    qunsetenv("SLIP_CHILD_SOURCE");
+    // Killed once it has begun to replace files (the first pictures arrive).
+    bool begun = false;
+    for (int i = 0; i < 60000 && !begun; ++i) {
+        begun = QFile::exists(run.path("Image/tpl0.jpg"));
+        if (!begun)
+            QThread::usleep(500);
+    }
+    child->kill();
+    const ChildResult r = finish(child);
+    ASSERT_TRUE(begun) << r.out.toStdString();
+    if (r.out.contains("takeover ok=1"))
+        GTEST_SKIP() << "the takeover ended before it could be killed";
+
+    const QString told = Up2NewVersion::interruptedTakeoverMessage(run.runPath());
+    EXPECT_TRUE(told.contains(QStringLiteral("没有完成就中断了"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(Up2NewVersion::latestBackup(run.runPath()))));
+
+    DbConnection here(run.connectionString());
+    QString error;
+    ASSERT_TRUE(Up2NewVersion::undoTakeover(Up2NewVersion::latestBackup(run.runPath()), run.runPath(), here, &error))
+        << error.toStdString();
+    EXPECT_EQ(here.scalarText("select count(*) from CKPersonalInfoTable where 全称='老版本单位'"), "0");
+    EXPECT_FALSE(QFile::exists(run.path("Image/tpl0.jpg")));
+    EXPECT_TRUE(Up2NewVersion::interruptedTakeoverMessage(run.runPath()).isEmpty());
 }
 
 TEST(Concurrency, AWriteTransactionWaitsForAnotherWriterInsteadOfFailing)

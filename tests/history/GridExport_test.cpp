@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/SmallDisk.h"
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProcess>
 #include <iconv.h>
 #include <QHash>
 #include <QRegularExpression>
@@ -212,6 +216,54 @@ TEST_F(ExportFixture, XlsxKeepsNumbersAsTypedText)
     EXPECT_TRUE(zipMember(path, "xl/styles.xml").contains("<b/>"));
     // Nothing but the finished file is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".export-").size(), 0);
+}
+
+// A full disk is named as the cause (not "Zip generic error ZIP_ERRNO"),
+// and neither the file nor a temporary is left.
+TEST_F(ExportFixture, AFullDiskIsNamedAndLeavesNothing)
+{
+    SmallDisk disk;
+    if (!disk.valid())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    db.exec("delete from T");
+    for (int i = 0; i < 3000; ++i)
+        db.exec("insert into T values (:i, hex(randomblob(100)), hex(randomblob(150)), :i)", {{"i", i}});
+    disk.fill();
+    for (const QString &name : {QStringLiteral("out.xlsx"), QStringLiteral("out.csv")}) {
+        DbCursor rows(db, "select * from T order by ID");
+        const QString path = disk.path() + name;
+        const ExportResult r = name.endsWith(".xlsx") ? exportXlsx(rows, columns, path, "快递单历史开票")
+                                                      : exportCsv(rows, columns, path);
+        EXPECT_FALSE(r.ok) << name.toStdString();
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("磁盘已满"))) << name.toStdString() << ": " << r.error.toStdString();
+        const QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{"fill"}) << left.join(' ').toStdString();
+    }
+}
+
+// What killed exports left beside the file is removed by the next export;
+// a temporary of a running program stays.
+TEST_F(ExportFixture, TheNextExportRemovesWhatKilledExportsLeft)
+{
+    const auto make = [&](const QString &name, qint64 ageSecs) {
+        QFile f(dir.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'z'));
+        f.flush();
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs), QFileDevice::FileModificationTime);
+    };
+    QProcess gone;
+    gone.start("/bin/sleep", {"0.1"});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    make(QStringLiteral(".export-%1-AbCdEf.xlsx").arg(gonePid), 0);
+    make(".export-QwErTy.xlsx", 7200); // an earlier release's, hours old
+    const QString running = QStringLiteral(".export-%1-ZxCvBn.xlsx").arg(QCoreApplication::applicationPid());
+    make(running, 0);
+    DbCursor rows(db, "select * from T order by ID");
+    ASSERT_TRUE(exportXlsx(rows, columns, dir.path() + "/next.xlsx", "x").ok);
+    EXPECT_EQ(QDir(dir.path()).entryList({".export-*"}, QDir::Files | QDir::Hidden), QStringList{running});
 }
 
 TEST(ExportNames, DefaultAndChosenNames)

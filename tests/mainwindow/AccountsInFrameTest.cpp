@@ -5,10 +5,13 @@
 #include "ui/app/ProgramStart.h"
 #include "ui/app/ShellCommands.h"
 #include "ui/app/UserWindows.h"
+#include "ui/templates/DesignWindows.h"
+#include "ui/templates/TemplateWindows.h"
 #include "db/Database.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
@@ -252,6 +255,54 @@ TEST_F(AccountsInFrame, MaintenanceCommands)
     trigger("mRestartMe");
     EXPECT_EQ(launched, QStringList{run.path("slipdeck") + "|"});
     Desktop::setLauncher(previous);
+}
+
+// With the login on the role decides: a 录单员 fills, prints and saves
+// bills; clearing the caches, importing packages, the takeover and design
+// mode are refused with the reason, and nothing is done.
+TEST_F(AccountsInFrame, RolesDecideWhoChangesTemplatesDataAndCaches)
+{
+    registerShellCommands();
+    registerTemplateWindows();
+    registerDesignWindows();
+    addUser("boss", Role::Admin, "b");
+    setLoginOption(true);
+    makeFrame();
+    QFile unused(run.path("Image/unused.jpg"));
+    ASSERT_TRUE(unused.open(QIODevice::WriteOnly));
+    unused.close();
+
+    struct Case {
+        QString role;
+        QString command;
+        bool allowed;
+    };
+    const QList<Case> cases = {
+        {Role::EntryClerk, "mResetTemps", false}, {Role::EntryClerk, "nImpExp", false},
+        {Role::EntryClerk, "N9281", false},       {Role::EntryClerk, "nDesign", false},
+        {Role::EntryClerk, "nTempManage", false}, {Role::OrderClerk, "mResetTemps", false},
+        {Role::OrderClerk, "nImpExp", false},     {Role::OrderClerk, "nDesign", true},
+        {Role::OrderClerk, "nTempManage", true},  {Role::Admin, "nImpExp", true},
+        {Role::Admin, "N9281", true},
+    };
+    for (const Case &c : cases) {
+        frame->services().currentUser = "someone";
+        frame->services().currentRole = c.role;
+        prompts.shown.clear();
+        const QString opened = modalOpenedBy([&] { frame->runCommand(c.command); });
+        const bool refused = prompts.lastMessage().startsWith("没有权限");
+        EXPECT_EQ(!refused, c.allowed) << c.role << " " << c.command << ": " << prompts.lastMessage();
+        if (!c.allowed) {
+            EXPECT_TRUE(opened.isEmpty()) << c.command << " opened " << opened;
+            EXPECT_TRUE(prompts.lastMessage().contains(c.role)) << prompts.lastMessage();
+        }
+    }
+    EXPECT_TRUE(QFile::exists(run.path("Image/unused.jpg"))); // no cache was cleared
+
+    frame->services().currentRole = Role::Admin;
+    trigger("mResetTemps");
+    EXPECT_EQ(prompts.lastMessage(), "缓存清除成功！");
+    EXPECT_FALSE(QFile::exists(run.path("Image/unused.jpg")));
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(FrameCommands, MenusToolbarAndStatusBarAsDesigned)
         {"N7", "  邮政编码查询", "", true},
         {"CallCounter", "  计算器 (&U)", "", true},
         {"nHiddenOrShowBar", "显示/隐藏工具栏(&L)", "", true},
-        {"N9281", "  升级到9.28", "", false},
+        {"N9281", "  升级到9.28", "", true}, // taking over and its undo stay reachable
         {"AboutSystem", "  关于 (&A)", "", true},
         {"SystemHelp", "  帮助 (&H)", "F1", true},
         {"nEnterFolder", "  进入软件文件夹", "", true},

@@ -49,3 +49,22 @@ TEST(RunPathSwitch, CopiesInOtherFoldersAreNotASwitch)
     EXPECT_TRUE(RunPath::noteRunPathInUse(second, second, record).isEmpty());
     EXPECT_TRUE(RunPath::noteRunPathInUse(first, first, record).isEmpty());
 }
+
+// A first start of a copy whose own folder cannot be written says where its
+// data are kept; a first start in its own folder, or of an installed copy
+// (whose data are always kept per user), says nothing.
+TEST(RunPathSwitch, AFirstStartAwayFromTheProgramFolderIsTold)
+{
+    QTemporaryDir tmp;
+    const QString own = tmp.path() + "/home/Veltra/Slipdeck/";
+    const QString portable = tmp.path() + "/readonly-copy/";
+    const QString installedBin = tmp.path() + "/usr/bin/";
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/usr/share/slipdeck"));
+    ASSERT_TRUE(QDir().mkpath(installedBin));
+
+    const QString told = RunPath::noteRunPathInUse(own, portable, tmp.path() + "/a.ini");
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(own + "Data/"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(portable))) << told.toStdString();
+    EXPECT_TRUE(RunPath::noteRunPathInUse(own, portable, tmp.path() + "/a.ini").isEmpty()); // once
+    EXPECT_TRUE(RunPath::noteRunPathInUse(own, installedBin, tmp.path() + "/b.ini").isEmpty());
+}

@@ -2,6 +2,11 @@
 
 #include "bills/BillDocument.h"
 #include "bills/PrintRun.h"
+#include "base/PrinterDevice.h"
+#include "support/SmallDisk.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <memory>
 #include <vector>
@@ -113,6 +118,43 @@ TEST_F(PrintRunFixture, ABatchMakesEachPageWhenDueFromOneDocumentAndCanStop)
     EXPECT_EQ(stopped.documentsEnded, 1);
     EXPECT_EQ(stopped.textStrings(), payees.mid(0, 2));
     EXPECT_EQ(stopped.lastDocumentName, "支票 新单");
+}
+
+// A 300-page PDF that does not fit on the disk: the clerk reads that the
+// disk is full (not that the printer failed), and the file written before
+// stays as it was, with no temporary beside it.
+TEST_F(PrintRunFixture, AFullDiskDuringALongPdfIsNamedAndTheOldFileStays)
+{
+    SmallDisk disk;
+    if (!disk.valid())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    addItem({"zdInComp", 100, 100});
+    const QString path = disk.path() + "批量.pdf";
+    const QByteArray before = "%PDF-1.4 the print of yesterday\n";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    disk.fill(48 * 1024);
+    const auto base = cheque("");
+    BillDocument page(chequeKind());
+    const auto pageAt = [&](int i) -> const BillDocument & {
+        page.assign(*base);
+        page.setValue("zdInComp", QStringLiteral("第%1号收款单位 广州市天河区体育西路%1号").arg(i));
+        return page;
+    };
+    PdfPrinterDevice pdf(path, 180);
+    const PrintReport report = PrintRun(engine, pdf).printPages(300, pageAt, request(), {}, "支票 批量");
+    EXPECT_FALSE(report.printed);
+    ASSERT_FALSE(report.texts().isEmpty());
+    EXPECT_TRUE(report.texts().first().startsWith(QStringLiteral("磁盘已满")))
+        << report.texts().join('|').toStdString() << " / " << pdf.lastError().toStdString();
+    EXPECT_TRUE(report.texts().first().contains(QDir::toNativeSeparators(path))) << report.texts().first().toStdString();
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"fill", "批量.pdf"}));
 }
 
 } // namespace

@@ -14,6 +14,10 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+#include "support/SmallDisk.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -457,6 +461,85 @@ TEST_F(PackageTest, APictureReplacesTheTemplatesOnlyWhenItDecodesCompletely)
         EXPECT_EQ(db.scalarText("select ImgFile from CKTypeTable where CheckTypeID=:id", {{"id", id}}), imgFile);
         EXPECT_EQ(sha256(fileBytes(run.path("Image/" + imgFile))), stored);
     }
+}
+
+// A symbolic link in Image/ pointing outside: the export does not read
+// through it, and the import neither writes through it nor through a link
+// waiting at a temporary's name.
+TEST_F(PackageTest, SymlinksInImageAreNeitherReadNorWrittenThrough)
+{
+    const QString package = exportTo({name});
+    const QString outside = run.path("outside.jpg");
+    writeFile(outside, jpegBytes(80, 40, Qt::red)); // a picture: following it would embed it
+    QFile::remove(run.path("Image/zp_src.jpg"));
+    ASSERT_TRUE(QFile::link(outside, run.path("Image/zp_src.jpg")));
+    const RunReport out = exportTemplates(db, run.runPath(), {name}, run.path("linked.vpk"), "9.33");
+    EXPECT_EQ(out.succeeded, 1);
+    EXPECT_TRUE(out.messages.join('|').contains("图片获取失败")) << out.messages.join('|').toStdString();
+    {
+        DbConnection p(fileConnectionString(run.path("linked.vpk")));
+        EXPECT_EQ(p.scalarText("select typeof(Img_Bytes) from _CKTypeTable"), "null");
+    }
+
+    // The import writes zp<id>.jpg: a link there and at the temporary's old
+    // fixed name point at files that must stay as they are.
+    const QString target = QString("zp%1.jpg").arg(id);
+    const QString victim = run.path("victim.txt"), victim2 = run.path("victim2.txt");
+    writeFile(victim, "keep me");
+    writeFile(victim2, "keep me too");
+    QFile::remove(run.path("Image/" + target));
+    ASSERT_TRUE(QFile::link(victim, run.path("Image/" + target)));
+    ASSERT_TRUE(QFile::link(victim2, run.path("Image/." + target + ".part")));
+    const RunReport in = importAll(package);
+    EXPECT_EQ(in.succeeded, 1) << in.log.join('\n').toStdString();
+    EXPECT_EQ(fileBytes(victim), "keep me");
+    EXPECT_EQ(fileBytes(victim2), "keep me too");
+    const QFileInfo placed(run.path("Image/" + target));
+    EXPECT_FALSE(placed.isSymLink());
+    EXPECT_EQ(sha256(fileBytes(placed.filePath())), sha256(picture));
+    // Only the temporary's old name (a leftover of earlier releases) went; no new one is left.
+    EXPECT_FALSE(QFileInfo(run.path("Image/." + target + ".part")).isSymLink());
+    EXPECT_TRUE(QDir(run.path("Image")).entryList({".*.part"}, QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+// A package export that does not fit on the disk names the full disk first
+// and leaves no file; a damaged blank package is made anew like a cache.
+TEST_F(PackageTest, AFullDiskIsNamedAndADamagedBlankPackageIsRebuilt)
+{
+    writeFile(run.path("Data/Template.a01"), QByteArray(8192, 'x'));
+    exportTo({name}, "after-repair.vpk"); // no failure
+    {
+        DbConnection blank(fileConnectionString(run.path("Data/Template.a01")));
+        EXPECT_TRUE(blank.tableExists("_CKTypeTable"));
+    }
+
+    SmallDisk disk;
+    if (!disk.valid())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    disk.fill(4096);
+    const QString target = disk.path() + "满.vpk";
+    const RunReport r = exportTemplates(db, run.runPath(), {name}, target, "9.33");
+    EXPECT_EQ(r.succeeded, 0);
+    ASSERT_FALSE(r.messages.isEmpty());
+    EXPECT_TRUE(r.messages.first().startsWith("磁盘已满")) << r.messages.join('|').toStdString();
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"fill"});
+}
+
+// What killed imports left in Image/ goes with the next import.
+TEST_F(PackageTest, TheNextImportRemovesWhatKilledImportsLeft)
+{
+    const QString package = exportTo({name});
+    QProcess gone;
+    gone.start("/bin/sleep", {"0.1"});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString dead = QString(".zp9.jpg.%1-AbCdEf.part").arg(gonePid);
+    const QString running = QString(".zp8.jpg.%1-AbCdEf.part").arg(QCoreApplication::applicationPid());
+    for (const QString &n : {QString(".zp7.jpg.part"), dead, running})
+        writeFile(run.path("Image/" + n), "half a picture");
+    EXPECT_EQ(importAll(package).succeeded, 1);
+    EXPECT_EQ(QDir(run.path("Image")).entryList({".*.part"}, QDir::Files | QDir::Hidden), QStringList{running});
 }
 
 TEST(PackageNames, ProposedFileNames)

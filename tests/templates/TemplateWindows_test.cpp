@@ -1,6 +1,7 @@
 #include "ui/templates/TemplateWindows.h"
 
 #include "app/AppServices.h"
+#include "app/UserAccounts.h"
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
@@ -118,6 +119,49 @@ TEST_F(TemplateWindowsTest, ManagerButtonsFollowTheTabAndCloneAsksForAName)
     window.btDeleteClick();
     EXPECT_EQ(prompts.lastMessage(), "共删除 0 个模板！");
     EXPECT_EQ(grid->rowCount(), rows + 1);
+}
+
+// With the login on only a 管理员 deletes templates and imports packages;
+// nobody deletes a template a bill window shows.
+TEST_F(TemplateWindowsTest, DeletingAndImportingFollowTheRoleAndSpareOpenTemplates)
+{
+    DbConnection db(run.connectionString());
+    const auto templates = [&] { return db.scalarText("select count(*) from CKTypeTable").toInt(); };
+    const int before = templates();
+    services.loginRequired = true;
+    services.currentUser = "clerk";
+    services.currentRole = Role::EntryClerk;
+    int shownInBill = 0;
+    TemplateManagerHooks hooks;
+    hooks.openTemplates = [&shownInBill] { return QList<int>{shownInBill}; };
+    TfrmCheckTypeMng window(nullptr, services, hooks);
+    window.grid()->selectRow(0);
+    prompts.answers << true << true;
+    window.btDeleteClick();
+    EXPECT_TRUE(prompts.lastMessage().startsWith("没有权限")) << prompts.lastMessage().toStdString();
+    EXPECT_TRUE(prompts.lastMessage().contains(Role::EntryClerk));
+    EXPECT_EQ(templates(), before);
+
+    TfrmBillImportExport packages(nullptr, services);
+    packages.btImportClick();
+    EXPECT_TRUE(prompts.lastMessage().startsWith("没有权限")) << prompts.lastMessage().toStdString();
+
+    services.currentRole = Role::Admin;
+    window.grid()->selectRow(0);
+    shownInBill = window.currentId();
+    ASSERT_GT(shownInBill, 0);
+    prompts.answers = {true, true};
+    window.btDeleteClick();
+    EXPECT_TRUE(prompts.messages().join("|").contains("正在开单窗口中使用，不能删除")) << prompts.messages().join("|").toStdString();
+    EXPECT_EQ(templates(), before);
+
+    // Not open anywhere: the 管理员 deletes it.
+    shownInBill = 0;
+    window.grid()->selectRow(0);
+    prompts.answers = {true, true};
+    window.btDeleteClick();
+    EXPECT_EQ(prompts.lastMessage(), "共删除 1 个模板！");
+    EXPECT_EQ(templates(), before - 1);
 }
 
 } // namespace

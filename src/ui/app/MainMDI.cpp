@@ -142,8 +142,37 @@ bool Tfm_Main::runCommand(const QString &name)
     const auto handler = WindowRegistry::command(name);
     if (!handler)
         return false;
+    // With the login on, the role decides who may change templates, data
+    // and caches.
+    if (!mayRun(name))
+        return true;
     handler(*this);
     return true;
+}
+
+bool Tfm_Main::mayRun(const QString &command)
+{
+    const std::optional<Right> right = rightForCommand(command);
+    return !right || allowed(*right);
+}
+
+bool Tfm_Main::allowed(Right right)
+{
+    const AccessContext who = m_services->access();
+    if (who.may(right))
+        return true;
+    alert(who.refusal(right), QStringLiteral("提示"), false, PromptIcon::Warning);
+    return false;
+}
+
+QList<int> Tfm_Main::openTemplateIds() const
+{
+    QList<int> ids;
+    for (const QMdiSubWindow *w : m_mdi->subWindowList())
+        if (w->widget())
+            if (const int tag = w->widget()->property("tag").toInt(); tag > 0)
+                ids << tag;
+    return ids;
 }
 
 void Tfm_Main::setNewBillMenuEnabled(bool enabled)
@@ -364,7 +393,9 @@ void Tfm_Main::buildMenus()
     m_items.insert(toggleBar->objectName(), toggleBar);
 
     QMenu *help = topMenu(QStringLiteral("MenuHelp"), QStringLiteral("帮 助(&H)"));
-    addRegisteredItem(help, QStringLiteral("N9281"), QStringLiteral("  升级到9.28"), false);
+    // Visible: taking the data over from an older installation, and undoing
+    // that, must be reachable at any time.
+    addRegisteredItem(help, QStringLiteral("N9281"), QStringLiteral("  升级到9.28"), true);
     addItem(help, QStringLiteral("AboutSystem"), QStringLiteral("  关于 (&A)"), true, [this] { AboutSystemClick(); });
     addItem(help, QStringLiteral("SystemHelp"), QStringLiteral("  帮助 (&H)"), true, [this] { SystemHelpClick(); },
             QKeySequence(Qt::Key_F1));

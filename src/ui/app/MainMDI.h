@@ -8,6 +8,7 @@
 #include "ui/app/WindowRegistry.h"
 #include "ui/bills/BillFormHost.h"
 #include "app/AppServices.h"
+#include "app/UserAccounts.h"
 
 #include <QDate>
 #include <QHash>
@@ -79,6 +80,13 @@ public:
     // Asks each bill window to close, in order; one the clerk keeps (取消)
     // stops the round. True when none is left open.
     bool closeAllBillForms();
+    // The templates the open bill windows show (their "tag").
+    QList<int> openTemplateIds() const;
+
+    // ---- rights (with the login on): false, after telling the clerk why,
+    // when the logged-in role may not do this.
+    bool allowed(Right right);
+    bool mayRun(const QString &command);
 
     // ---- tool windows, created on first use and kept under their object
     // name; closing the frame closes "frmCom" and "fmLockPrinter", the

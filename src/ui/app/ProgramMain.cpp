@@ -12,13 +12,13 @@
 #include "print/CurrentPrinter.h"
 #include "ui/bills/SystemPrinter.h"
 #include "templates/DataBuilder.h"
+#include "db/DataFolderLock.h"
 #include "templates/SystemPictures.h"
 #include "templates/Up2NewVersion.h"
 #include "base/Prompt.h"
 #include "ui/common/WidgetPrompter.h"
 
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTimer>
 
 int programMain(int argc, char **argv, ProgramEnd end)
@@ -56,10 +56,18 @@ int programMain(int argc, char **argv, ProgramEnd end)
     // empty frame would only hide the fault.
     // The in-use marker stays while the program runs; the return from
     // programMain (the clean exit) removes it.
-    std::shared_ptr<QLockFile> inUse;
+    std::shared_ptr<DataFolderLock::InUse> inUse;
     try {
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
         inUse = report.inUse;
+        // Every running program holds its data folder shared: a takeover, an
+        // upgrade or the cache clearing of another program then waits for it
+        // to end instead of changing the files under it. A takeover running
+        // now keeps this start waiting, then says which program it is.
+        if (inUse && inUse->result().outcome == DataFolderLock::Outcome::Held) {
+            ErrorDisplay::show(inUse->result().message);
+            return 1;
+        }
         if (!report.damaged.isEmpty()) {
             ErrorDisplay::show(report.damaged);
             return 1;
@@ -70,6 +78,9 @@ int programMain(int argc, char **argv, ProgramEnd end)
         ErrorDisplay::show(QStringLiteral("无法建立数据库：") + ErrorDisplay::describe(std::current_exception()));
         return 1;
     }
+    // A takeover of an older installation's data that was cut short.
+    if (const QString cut = Up2NewVersion::interruptedTakeoverMessage(runPath); !cut.isEmpty())
+        alert(cut, QStringLiteral("提示"), false, PromptIcon::Warning);
     // Bills saved in one data folder are not seen from the other: a switch
     // between the program folder and the per-user one is told once.
     const QString switched = RunPath::noteRunPathInUse(runPath, QFileInfo(RunPath::programFile()).absolutePath(),

@@ -315,6 +315,10 @@ void TfrmBillImportExport::btImpClearClick()
 
 void TfrmBillImportExport::btImportClick()
 {
+    if (const AccessContext who = m_services.access(); !who.may(Right::ImportPackages)) {
+        alert(who.refusal(Right::ImportPackages), kCaption, false, PromptIcon::Warning);
+        return;
+    }
     const QStringList names = texts(lstImpSel);
     if (names.isEmpty()) {
         alert(QStringLiteral("请选择要导入的票据！"), kCaption);
@@ -731,7 +735,13 @@ void TfrmCheckTypeMng::btShowClick()
 
 void TfrmCheckTypeMng::btDeleteClick()
 {
+    const AccessContext who = m_services.access();
+    if (!who.may(Right::DeleteTemplates)) {
+        alert(who.refusal(Right::DeleteTemplates), QStringLiteral("提示"), false, PromptIcon::Warning);
+        return;
+    }
     const QList<int> ids = selectedIds();
+    const QList<int> open = m_hooks.openTemplates ? m_hooks.openTemplates() : QList<int>();
     int count = 0;
     if (alert(QStringLiteral("确认要删除选中的模板吗?删除的模板无法找回，如果暂时不用，可先设置为隐藏。"),
               QStringLiteral("删除确认"), true, PromptIcon::Question)) {
@@ -739,6 +749,12 @@ void TfrmCheckTypeMng::btDeleteClick()
             const QString name = m_services.catalog().loadCheckTypeFullNameByID(id);
             if (!name.contains(QStringLiteral("（")) && !name.contains(u'(')) {
                 alert(QStringLiteral("获取单据类型失败：") + name, QStringLiteral("提示"));
+                continue;
+            }
+            // A bill window showing it would be left without its template.
+            if (open.contains(id)) {
+                alert(QStringLiteral("票据模板【") + name + QStringLiteral("】正在开单窗口中使用，不能删除。请先关闭该开单窗口再删除。"),
+                      QStringLiteral("提示"), false, PromptIcon::Warning);
                 continue;
             }
             if (!alert(QStringLiteral("确认删除票据模板【") + name + QStringLiteral("】吗？"), QStringLiteral("警告"),
@@ -818,7 +834,11 @@ void openPackageWindow(Tfm_Main &frame, TfrmBillImportExport::Page page)
 void openManager(Tfm_Main &frame)
 {
     TemplateManagerHooks hooks;
-    hooks.openImport = [&frame] { openPackageWindow(frame, TfrmBillImportExport::Page::Import); };
+    hooks.openImport = [&frame] {
+        if (frame.allowed(Right::ImportPackages))
+            openPackageWindow(frame, TfrmBillImportExport::Page::Import);
+    };
+    hooks.openTemplates = [&frame] { return frame.openTemplateIds(); };
     if (WindowRegistry::command(QStringLiteral("mTemplateProperty")))
         hooks.openOffsetWindow = [&frame](int id) {
             QAction *item = frame.menuItem(QStringLiteral("mTemplateProperty"));

@@ -90,6 +90,7 @@ struct TemplateManagerHooks {
     std::function<void(int templateId)> openOffsetWindow; // "模板设计"
     std::function<void()> openImport;                     // "外部【导入】模板"
     std::function<void()> onlineUpdate;                   // "更多模板…"; empty: the link is disabled
+    std::function<QList<int>()> openTemplates;            // templates shown in open bill windows
 };
 
 class TfrmCheckTypeMng : public QDialog {
