@@ -125,12 +125,17 @@ const QList<ColumnSpec> &databaseColumns()
           << ColumnSpec{QStringLiteral("CKTypeTable"), QStringLiteral("PWidth"), kLong, QString()}
           << ColumnSpec{QStringLiteral("CKTypeTable"), QStringLiteral("PHeight"), kLong, QString()};
         c << feeColumns(QStringLiteral("ReceiverList"));
+        c << ColumnSpec{QStringLiteral("ReceiverList"), QStringLiteral("快递单号"), kString, QStringLiteral("50")};
         c << feeColumns(QStringLiteral("DataKDDTable"));
         c << ColumnSpec{QStringLiteral("DataKDDTable"), QStringLiteral("自定义1"), kString, QStringLiteral("50")}
           << ColumnSpec{QStringLiteral("DataKDDTable"), QStringLiteral("自定义2"), kString, QStringLiteral("50")};
         // Run-time additions of later releases, made here too so that an
         // upgraded file has every column of a new one.
         c << ColumnSpec{QStringLiteral("CKTypeTable"), QStringLiteral("IniFile"), kString, QStringLiteral("50")}
+          << ColumnSpec{ctl, QStringLiteral("BarSource"), kString, QStringLiteral("30")}
+          << ColumnSpec{ctl, QStringLiteral("BarText"), kString, QStringLiteral("200")}
+          << ColumnSpec{ctl, QStringLiteral("BarQuiet"), kLong, QString()}
+          << ColumnSpec{ctl, QStringLiteral("BarHRT"), kLong, QString()}
           << ColumnSpec{QStringLiteral("DataCDHPTable"), QStringLiteral("到期日期"), QStringLiteral("datetime"),
                         QString()};
         return c;
@@ -147,6 +152,10 @@ const QList<ColumnSpec> &packageColumns()
             c << ColumnSpec{ctl, QString::fromLatin1(name), kLong, QString()};
         c << ColumnSpec{ctl, QStringLiteral("CtlType"), kString, QStringLiteral("30")}
           << ColumnSpec{ctl, QStringLiteral("InitValue"), kString, QStringLiteral("60")}
+          << ColumnSpec{ctl, QStringLiteral("BarSource"), kString, QStringLiteral("30")}
+          << ColumnSpec{ctl, QStringLiteral("BarText"), kString, QStringLiteral("200")}
+          << ColumnSpec{ctl, QStringLiteral("BarQuiet"), kLong, QString()}
+          << ColumnSpec{ctl, QStringLiteral("BarHRT"), kLong, QString()}
           << ColumnSpec{QStringLiteral("_CKTypeTable"), QStringLiteral("PWidth"), kLong, QString()}
           << ColumnSpec{QStringLiteral("_CKTypeTable"), QStringLiteral("PHeight"), kLong, QString()};
         return c;
@@ -175,6 +184,9 @@ const QList<ItemSpec> &waybillItems()
             i << ItemSpec{QStringLiteral("勾选%1").arg(n), QStringLiteral("DEFCHECK%1").arg(n), 409 + n};
         for (int n = 3; n <= 5; ++n)
             i << ItemSpec{QStringLiteral("自定义%1").arg(n), QStringLiteral("zdDef%1").arg(n), 467 + n};
+        // The barcodes of electronic waybills, after every printed text.
+        i << ItemSpec{QStringLiteral("单号条码"), QStringLiteral("zdTiaoMa"), 760, QStringLiteral("BARCODE")}
+          << ItemSpec{QStringLiteral("单号二维码"), QStringLiteral("zdErWeiMa"), 770, QStringLiteral("QRCODE")};
         return i;
     }();
     return items;
@@ -292,9 +304,9 @@ int Upgrader::addWaybillItems(Report &report)
             if (m_db.query(QStringLiteral("select Id from NameDict where CheckTypeName=:kind and CtlName=:code"), key)
                     .isEmpty())
                 added += m_db.exec(QStringLiteral("insert into NameDict (CheckTypeName, CtlName, CtlLabel, PrintItem, "
-                                                  "CtlType, ShowOrd) values (:kind, :code, :label, 1, 'Text', :ord)"),
+                                                  "CtlType, ShowOrd) values (:kind, :code, :label, 1, :type, :ord)"),
                                    {key.at(0), key.at(1), {QStringLiteral("label"), item.label},
-                                    {QStringLiteral("ord"), item.showOrd}});
+                                    {QStringLiteral("type"), item.type}, {QStringLiteral("ord"), item.showOrd}});
         } catch (const DbError &e) {
             report.failures << QStringLiteral("升级模型数据失败(") + waybillKind().kindName + u',' + item.code
                                    + QStringLiteral("):") + e.message();

@@ -41,6 +41,7 @@ struct ItemSpec {
     QString label; // CtlLabel
     QString code;  // CtlName as given; stored upper case
     int showOrd;
+    QString type = QStringLiteral("Text"); // CtlType
 };
 const QList<ItemSpec> &waybillItems();
 
