@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cctype>
@@ -35,13 +36,13 @@ const QString kSampleNumber = QStringLiteral("880012345678");
 const QString kZplQueue = QStringLiteral("ZPL");
 const QString kZplFile = QStringLiteral("/var/tmp/slipdeck-zpl/label.zpl");
 
-struct Run {
+struct Output {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Run run(const QString &program, const QStringList &args, int timeoutMs = 120000)
+Output run(const QString &program, const QStringList &args, int timeoutMs = 120000)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,14 +57,14 @@ Run run(const QString &program, const QStringList &args, int timeoutMs = 120000)
 // What zbarimg reads from a picture, one "SYMBOLOGY:data" a symbol.
 QStringList scanned(const QString &picture)
 {
-    const Run r = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), picture});
+    const Output r = run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), picture});
     return r.out.split(u'\n', Qt::SkipEmptyParts);
 }
 
 // The page size of a PDF's first page in mm, from pdfinfo.
 QSizeF pdfPageMm(const QString &pdf)
 {
-    const Run r = run(QStringLiteral("pdfinfo"), {pdf});
+    const Output r = run(QStringLiteral("pdfinfo"), {pdf});
     static const QRegularExpression size(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"));
     const auto m = size.match(r.out);
     if (!m.hasMatch())
@@ -141,7 +142,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(runDir.isValid());
     }
-    Run print(const QStringList &args)
+    Output print(const QStringList &args)
     {
         return run(QStringLiteral(SLIPDECK_PRINT_PROGRAM), QStringList{QStringLiteral("--run-path"), runDir.runPath()} + args);
     }
@@ -151,7 +152,7 @@ protected:
 
 TEST_F(ElectronicWaybill, LabelsAreListedWithTheWaybillTemplates)
 {
-    const Run r = print({QStringLiteral("--list-templates"), QStringLiteral("--kind"), QStringLiteral("快递单")});
+    const Output r = print({QStringLiteral("--list-templates"), QStringLiteral("--kind"), QStringLiteral("快递单")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const Label &l : kLabels)
         EXPECT_TRUE(r.out.contains(QStringLiteral("%1\t%2").arg(l.id).arg(QString::fromUtf8(l.name))))
@@ -163,7 +164,7 @@ TEST_F(ElectronicWaybill, SamplePdfIsTheLabelAndItsCodesScanAt203Dpi)
     for (const Label &l : kLabels) {
         SCOPED_TRACE(l.name);
         const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(l.id));
-        const Run r = print({QStringLiteral("--template"), QString::number(l.id), QStringLiteral("--pdf"), pdf});
+        const Output r = print({QStringLiteral("--template"), QString::number(l.id), QStringLiteral("--pdf"), pdf});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
         const QSizeF page = pdfPageMm(pdf);
@@ -171,7 +172,7 @@ TEST_F(ElectronicWaybill, SamplePdfIsTheLabelAndItsCodesScanAt203Dpi)
         EXPECT_NEAR(page.height(), l.heightMm, 0.5);
 
         const QString base = dir.filePath(QStringLiteral("page-%1").arg(l.id));
-        const Run raster = run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("203"),
+        const Output raster = run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("203"),
                                                             QStringLiteral("-gray"), QStringLiteral("-png"),
                                                             QStringLiteral("-singlefile"), pdf, base});
         ASSERT_EQ(raster.exitCode, 0) << raster.err.toStdString();
@@ -192,12 +193,12 @@ TEST(ZplGraphic, CompressedRowsExpandToTheirDots)
 
 TEST_F(ElectronicWaybill, OneLabelThroughTheZebraZplQueueScans)
 {
-    const Run list = print({QStringLiteral("--list-printers")});
+    const Output list = print({QStringLiteral("--list-printers")});
     if (!list.out.split(u'\n').contains(kZplQueue))
         GTEST_SKIP() << "no CUPS queue named ZPL (scripts/start-cups.sh adds it)";
     QFile::remove(kZplFile);
 
-    const Run r = print({QStringLiteral("--template"), QStringLiteral("56"), QStringLiteral("--printer"), kZplQueue});
+    const Output r = print({QStringLiteral("--template"), QStringLiteral("56"), QStringLiteral("--printer"), kZplQueue});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     // The queue writes the file when its filters are done.
