@@ -229,13 +229,15 @@ CREATE TABLE ReceiverList (
 -- waybills): the range's letters and digit count, first, last and the next
 -- number to hand out (LastNo + 1 when all are used).
 CREATE TABLE WaybillNumberPool (
-    CheckTypeID INTEGER PRIMARY KEY,
-    Prefix      TEXT,
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    CheckTypeID INTEGER,
+    Prefix      TEXT COLLATE NOCASE,
     Digits      INTEGER,
     FirstNo     INTEGER,
     LastNo      INTEGER,
     NextNo      INTEGER
 );
+CREATE INDEX WaybillNumberPool_CheckTypeID ON WaybillNumberPool (CheckTypeID);
 
 CREATE TABLE MultiPrintCDHP (
     ID          INTEGER PRIMARY KEY AUTOINCREMENT,

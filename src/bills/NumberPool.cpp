@@ -40,9 +40,12 @@ std::optional<Pool> parseRange(const QString &first, const QString &last, QStrin
 
 void ensureTable(DbConnection &db)
 {
-    if (!db.tableExists(Table))
-        db.exec(QStringLiteral("create table if not exists WaybillNumberPool (CheckTypeID INTEGER PRIMARY KEY, "
-                               "Prefix TEXT, Digits INTEGER, FirstNo INTEGER, LastNo INTEGER, NextNo INTEGER)"));
+    if (!db.tableExists(Table)) {
+        db.exec(QStringLiteral("create table if not exists WaybillNumberPool (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "CheckTypeID INTEGER, Prefix TEXT COLLATE NOCASE, Digits INTEGER, FirstNo INTEGER, "
+                               "LastNo INTEGER, NextNo INTEGER)"));
+        db.exec(QStringLiteral("create index if not exists WaybillNumberPool_CheckTypeID on WaybillNumberPool (CheckTypeID)"));
+    }
 }
 
 namespace {
@@ -50,7 +53,7 @@ namespace {
 std::optional<Pool> read(DbConnection &db, int templateId)
 {
     const DbQuery q = db.query(QStringLiteral("select Prefix, Digits, FirstNo, LastNo, NextNo from WaybillNumberPool "
-                                              "where CheckTypeID=:id"),
+                                              "where CheckTypeID=:id order by ID limit 1"),
                                {{QStringLiteral("id"), templateId}});
     if (q.isEmpty())
         return std::nullopt;
@@ -87,8 +90,10 @@ Pool assign(DbConnection &db, int templateId, const Pool &range)
         if (sameSeries && old->next > old->first && p.first < old->next && p.last >= old->first)
             p.next = std::max(p.first, old->next);
     }
-    db.exec(QStringLiteral("insert or replace into WaybillNumberPool (CheckTypeID, Prefix, Digits, FirstNo, LastNo, "
-                           "NextNo) values (:id, :prefix, :digits, :first, :last, :next)"),
+    // One row a template.
+    db.exec(QStringLiteral("delete from WaybillNumberPool where CheckTypeID=:id"), {{QStringLiteral("id"), templateId}});
+    db.exec(QStringLiteral("insert into WaybillNumberPool (CheckTypeID, Prefix, Digits, FirstNo, LastNo, NextNo) "
+                           "values (:id, :prefix, :digits, :first, :last, :next)"),
             {{QStringLiteral("id"), templateId},
              {QStringLiteral("prefix"), p.prefix},
              {QStringLiteral("digits"), p.digits},
