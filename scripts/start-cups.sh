@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure a CUPS scheduler runs with a virtual PDF queue named "PDF"
-# (cups-pdf), so that the printing tests reach a real print queue. Safe to run
+# (cups-pdf) and a label-printer queue named "ZPL" writing to a file, so that
+# the printing tests reach real print queues. Safe to run
 # again and again: a running scheduler and an existing queue are left alone.
 # When the scheduler cannot be started (not root, CUPS not installed) it says
 # so and exits 0: the tests that need the queue then skip.
@@ -49,6 +50,21 @@ if ! lpstat -p "$QUEUE" >/dev/null 2>&1; then
   else
     note "could not add the queue $QUEUE; printing tests will skip."
     exit 0
+  fi
+fi
+
+# A label printer: the queue "ZPL" with the Zebra ZPL driver CUPS ships,
+# writing what it would send to the printer into $ZPL_FILE (the electronic
+# waybill tests read the labels back from it). Needs "FileDevice Yes" in
+# cups-files.conf (Debian's default).
+ZPL_QUEUE=ZPL
+ZPL_FILE=/var/tmp/slipdeck-zpl/label.zpl
+if ! lpstat -p "$ZPL_QUEUE" >/dev/null 2>&1; then
+  mkdir -p "$(dirname "$ZPL_FILE")" && chmod 1777 "$(dirname "$ZPL_FILE")"
+  if lpadmin -p "$ZPL_QUEUE" -E -v "file://$ZPL_FILE" -m drv:///sample.drv/zebra.ppd >/dev/null 2>&1; then
+    note "queue $ZPL_QUEUE added (output in $ZPL_FILE)."
+  else
+    note "could not add the queue $ZPL_QUEUE; the label printer test will skip."
   fi
 fi
 

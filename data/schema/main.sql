@@ -147,7 +147,14 @@ CREATE TABLE ckControl (
     SrcW          INTEGER,
     NeedPrint     INTEGER,
     NeedShow      INTEGER,
-    InitValue     TEXT COLLATE NOCASE
+    InitValue     TEXT COLLATE NOCASE,
+    -- barcode items: the item whose value the symbol carries (empty: the
+    -- waybill number), a fixed text instead, the quiet zone in 0.1 mm (NULL:
+    -- the symbol's standard one), the human-readable line (1) under it
+    BarSource     TEXT COLLATE NOCASE,
+    BarText       TEXT COLLATE NOCASE,
+    BarQuiet      INTEGER,
+    BarHRT        INTEGER
 );
 CREATE INDEX ckControl_CheckTypeID_CtlName ON ckControl (CheckTypeID, CtlName);
 
@@ -213,8 +220,24 @@ CREATE TABLE ReceiverList (
     自定义3     TEXT COLLATE NOCASE,
     自定义4     TEXT COLLATE NOCASE,
     自定义5     TEXT COLLATE NOCASE,
-    代收金额    TEXT COLLATE NOCASE
+    代收金额    TEXT COLLATE NOCASE,
+    -- the waybill number imported with the list (electronic waybills)
+    快递单号    TEXT COLLATE NOCASE
 );
+
+-- The waybill numbers a courier assigned to a template (electronic
+-- waybills): the range's letters and digit count, first, last and the next
+-- number to hand out (LastNo + 1 when all are used).
+CREATE TABLE WaybillNumberPool (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    CheckTypeID INTEGER,
+    Prefix      TEXT COLLATE NOCASE,
+    Digits      INTEGER,
+    FirstNo     INTEGER,
+    LastNo      INTEGER,
+    NextNo      INTEGER
+);
+CREATE INDEX WaybillNumberPool_CheckTypeID ON WaybillNumberPool (CheckTypeID);
 
 CREATE TABLE MultiPrintCDHP (
     ID          INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -59,7 +59,12 @@ CREATE TABLE _CKControl (
     SrcW          INTEGER,
     NeedPrint     INTEGER,
     NeedShow      INTEGER,
-    InitValue     TEXT COLLATE NOCASE
+    InitValue     TEXT COLLATE NOCASE,
+    -- barcode items (older packages lack them: imported with their defaults)
+    BarSource     TEXT COLLATE NOCASE,
+    BarText       TEXT COLLATE NOCASE,
+    BarQuiet      INTEGER,
+    BarHRT        INTEGER
 );
 CREATE INDEX _CKControl_CheckTypeID ON _CKControl (CheckTypeID, CtlName);
 

@@ -196,6 +196,18 @@ void PaintedPrinterDevice::textOut(int deviceX, int deviceY, const QString &text
     m_painter.drawText(QPointF(deviceX, deviceY + e.ascent), text);
 }
 
+void PaintedPrinterDevice::fillBars(const QList<QRect> &dots)
+{
+    if (!m_painter.isActive())
+        throw PrinterError(QStringLiteral("打印机未处于打印状态"));
+    // Whole dots, no smoothing: an edge on a dot boundary stays there.
+    const bool smooth = m_painter.testRenderHint(QPainter::Antialiasing);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect &r : dots)
+        m_painter.fillRect(r, Qt::black);
+    m_painter.setRenderHint(QPainter::Antialiasing, smooth);
+}
+
 int PaintedPrinterDevice::dpiX() const { return paintDevice()->logicalDpiX(); }
 int PaintedPrinterDevice::dpiY() const { return paintDevice()->logicalDpiY(); }
 
@@ -480,6 +492,7 @@ void RecordingDevice::clear()
 {
     log.clear();
     texts.clear();
+    bars.clear();
 }
 
 QString RecordingDevice::name() const { return m_forward ? m_forward->name() : printerName; }
@@ -587,6 +600,25 @@ void RecordingDevice::textOut(int deviceX, int deviceY, const QString &text)
         m_forward->textOut(deviceX, deviceY, text);
     log << QStringLiteral("text %1 %2 %3").arg(deviceX).arg(deviceY).arg(text);
     texts.append({m_page, m_document, deviceX, deviceY, text, m_font});
+}
+
+void RecordingDevice::fillBars(const QList<QRect> &dots)
+{
+    failIfAsked(QStringLiteral("bars"));
+    if (!m_printing)
+        throw PrinterError(QStringLiteral("打印机未处于打印状态"));
+    if (m_forward)
+        m_forward->fillBars(dots);
+    QRect box;
+    for (const QRect &r : dots)
+        box |= r;
+    log << QStringLiteral("bars %1 at %2 %3 %4x%5")
+               .arg(dots.size())
+               .arg(box.x())
+               .arg(box.y())
+               .arg(box.width())
+               .arg(box.height());
+    bars.append({m_page, m_document, dots});
 }
 
 int RecordingDevice::dpiX() const { return m_forward ? m_forward->dpiX() : fixedDpiX; }

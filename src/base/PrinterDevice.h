@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QRect>
 #include <QSize>
 #include <QPainter>
 #include <QString>
@@ -110,6 +111,11 @@ public:
     // (deviceX, deviceY): the baseline lies at deviceY + the font's ascent.
     // No clipping, no wrapping. Raises PrinterError outside a document.
     virtual void textOut(int deviceX, int deviceY, const QString &text) = 0;
+    // Fills rectangles in black, each given in whole device dots (the bars
+    // and modules of a barcode): every edge lies on a dot boundary, so a
+    // label printer prints each bar exactly as wide as asked. Raises
+    // PrinterError outside a document.
+    virtual void fillBars(const QList<QRect> &dots) = 0;
 
     // Dots per inch, horizontally and vertically.
     virtual int dpiX() const = 0;
@@ -151,6 +157,7 @@ public:
     void setFont(const DeviceFont &font) override;
     DeviceFont font() const override { return m_font; }
     void textOut(int deviceX, int deviceY, const QString &text) override;
+    void fillBars(const QList<QRect> &dots) override;
 
     int dpiX() const override;
     int dpiY() const override;
@@ -295,15 +302,23 @@ public:
     // When set, the average character width of a font (not forwarding).
     std::function<int(const DeviceFont &)> averageCharWidthOf;
     // Operation names that raise PrinterError: "orientation", "copies",
-    // "begin", "page", "end", "font", "text".
+    // "begin", "page", "end", "font", "text", "bars".
     QStringList failOn;
     QString printerName = QStringLiteral("Recorder");
 
     // What happened, in order: "orientation landscape", "paper 2300x800
     // portrait", "copies 3", "begin",
-    // "page", "end", "abort", "font 宋体 12pt", "text 380 227 1,234.50".
+    // "page", "end", "abort", "font 宋体 12pt", "text 380 227 1,234.50",
+    // "bars 42 at 100 200 300x80" (count and bounding box).
     QStringList log;
     QList<TextOut> texts;
+    // Bars filled, each call one entry: its page, document and rectangles.
+    struct Bars {
+        int page = 0;
+        int document = 0;
+        QList<QRect> dots;
+    };
+    QList<Bars> bars;
     int documentsEnded = 0;
     int aborts = 0;
     int pagesInLastDocument = 0;
@@ -337,6 +352,7 @@ public:
     void setFont(const DeviceFont &font) override;
     DeviceFont font() const override { return m_font; }
     void textOut(int deviceX, int deviceY, const QString &text) override;
+    void fillBars(const QList<QRect> &dots) override;
     int dpiX() const override;
     int dpiY() const override;
     int physicalTopOffset() const override;

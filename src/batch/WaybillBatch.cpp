@@ -3,6 +3,7 @@
 #include "kinds/BillKind.h"
 #include "kinds/KindRules.h"
 #include "db/DbCursor.h"
+#include "bills/NumberPool.h"
 
 namespace WaybillBatch {
 
@@ -154,6 +155,10 @@ void fillWaybill(BillDocument &page, const Row &row, const QSet<QString> &shown)
                                                                    page.isChecked(QStringLiteral("cfgDestSiteIsCity"))));
         }
     }
+    // A number imported with the list is the label's own.
+    const QString number = row.text(NumberColumn).trimmed();
+    if (!number.isEmpty())
+        page.setValue(NumberItem, number);
 }
 
 // ================================================================ pages
@@ -162,6 +167,7 @@ Pages::Pages(DbConnection &db, const BillDocument &window, QList<qint64> ids, QS
     : m_db(db), m_window(window), m_ids(std::move(ids)), m_shown(std::move(shown)),
       m_page(std::make_unique<BillDocument>(window.kind()))
 {
+    m_poolTemplateId = NumberPool::load(db, window.templateSettings().templateId) ? window.templateSettings().templateId : 0;
 }
 
 Pages::~Pages() = default;
@@ -182,6 +188,41 @@ void Pages::readSlice(int from)
     const int key = q.fieldIndex(KeyColumn);
     for (const QVector<QVariant> &values : q.rows())
         m_slice.insert(sqlValueToInt(values.at(key)), Row(q.fieldNames(), values));
+
+    // The pool's numbers for the slice's labels without a number of their
+    // own, taken (and committed) before the first of them prints.
+    m_poolNumbers.clear();
+    if (!m_poolTemplateId)
+        return;
+    QList<int> need;
+    for (int i = from; i < m_ids.size() && i < from + kSlice; ++i) {
+        const auto found = m_slice.constFind(m_ids.at(i));
+        if (found == m_slice.cend() || found->text(NumberColumn).trimmed().isEmpty())
+            need << i;
+    }
+    const NumberPool::Taken taken = NumberPool::take(m_db, m_poolTemplateId, int(need.size()));
+    if (!taken.error.isEmpty())
+        throw DbError(taken.error);
+    for (int n = 0; n < need.size(); ++n)
+        m_poolNumbers.insert(need.at(n), taken.numbers.at(n));
+    if (!taken.warning.isEmpty())
+        m_warning = taken.warning;
+}
+
+int labelsWithoutNumber(DbConnection &db, const QList<qint64> &ids)
+{
+    if (!db.columnExists(Table, NumberColumn))
+        return int(ids.size());
+    QSet<qint64> numbered;
+    DbCursor cursor(db, QStringLiteral("select ID from ReceiverList where trim(coalesce(快递单号,''))<>''"), {});
+    QVector<QVariant> row;
+    while (cursor.next(row))
+        numbered.insert(sqlValueToInt(row.at(0)));
+    int without = 0;
+    for (qint64 id : ids)
+        if (!numbered.contains(id))
+            ++without;
+    return without;
 }
 
 const BillDocument &Pages::page(int index)
@@ -196,6 +237,9 @@ const BillDocument &Pages::page(int index)
         m_missing << QStringLiteral("调用错误，找不到记录，编号=") + QString::number(id);
     else
         fillWaybill(*m_page, *found, m_shown);
+    const auto number = m_poolNumbers.constFind(index);
+    if (number != m_poolNumbers.cend())
+        m_page->setValue(NumberItem, number.value());
     return *m_page;
 }
 
@@ -221,6 +265,24 @@ PrintReport printRows(const PagePrinter &print, DbConnection &db, const BillDocu
 {
     Pages pages(db, window, ids, shown);
     PrintReport report;
+    // Electronic waybills: the template's pool must hold a number for every
+    // label without one before the first label prints.
+    const int templateId = window.templateSettings().templateId;
+    try {
+        if (const std::optional<NumberPool::Pool> pool = NumberPool::load(db, templateId)) {
+            const int need = labelsWithoutNumber(db, ids);
+            if (pool->left() < need) {
+                report.messages.append({QStringLiteral("单号池剩余%1个单号，不够打印%2张，请先向快递公司申请新的单号段！")
+                                            .arg(qMax<qint64>(0, pool->left()))
+                                            .arg(need),
+                                        QStringLiteral("错误"), true});
+                return report;
+            }
+        }
+    } catch (const DbError &e) {
+        report.messages.append({QStringLiteral("错误，") + e.message(), QStringLiteral("错误"), true});
+        return report;
+    }
     try {
         report = print(pages.count(), [&pages](int i) -> const BillDocument & { return pages.page(i); }, progress,
                        jobTitle(pages.count()));
@@ -229,6 +291,8 @@ PrintReport printRows(const PagePrinter &print, DbConnection &db, const BillDocu
     }
     for (const QString &m : pages.missing())
         report.messages.append({m, QStringLiteral("错误"), true});
+    if (!pages.poolWarning().isEmpty())
+        report.messages.append({pages.poolWarning(), QStringLiteral("提示"), false});
     if (missing)
         *missing = pages.missing();
     return report;

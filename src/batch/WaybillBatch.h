@@ -28,6 +28,11 @@ inline const QString GroupColumn = QStringLiteral("批打分组");
 // The window lists only the rows without a batch group.
 inline const QString UngroupedWhere = QStringLiteral("trim(批打分组)='' or 批打分组 is null");
 
+// The list column of a waybill number imported with the list, and the item
+// it fills: a row's own number wins over the template's number pool.
+inline const QString NumberColumn = QStringLiteral("快递单号");
+inline const QString NumberItem = QStringLiteral("zdPJBH");
+
 // A list column and the waybill item it fills.
 struct ColumnItem {
     QString column;
@@ -60,7 +65,7 @@ private:
 // hidden mobile box puts the mobile behind the telephone ("/"). 金额大写1 is
 // taken only when it is digits, then shown in the window's capitals format.
 // The station follows the city when the window says so, unless the row
-// names a station of its own.
+// names a station of its own. A row's waybill number (快递单号) is the page's.
 void fillWaybill(BillDocument &page, const Row &row, const QSet<QString> &shown);
 
 // The text 金额大写1 of a row becomes on the page under a capitals format.
@@ -79,6 +84,11 @@ public:
     const BillDocument &page(int index);
     // "调用错误，找不到记录，编号=" + id for every row that was gone.
     const QStringList &missing() const { return m_missing; }
+    // When the window's template has a number pool, each label without a
+    // number of its own takes the pool's next one: a slice's numbers are
+    // taken together as its first page is asked for (raising DbError when
+    // the pool has too few). The pool's usage warning, if any.
+    const QString &poolWarning() const { return m_warning; }
 
 private:
     void readSlice(int from);
@@ -91,7 +101,13 @@ private:
     QHash<qint64, Row> m_slice;
     int m_sliceFrom = -1;
     QStringList m_missing;
+    int m_poolTemplateId = 0;
+    QHash<int, QString> m_poolNumbers; // by page index, of the current slice
+    QString m_warning;
 };
+
+// How many of the rows by ID have no waybill number of their own.
+int labelsWithoutNumber(DbConnection &db, const QList<qint64> &ids);
 
 // The IDs of the listed rows of a listing statement, in its order.
 QList<qint64> listedIds(DbConnection &db, const QString &sql, const SqlParams &params);
@@ -102,7 +118,11 @@ using PagePrinter = std::function<PrintReport(int count, const PrintRun::PageSou
                                               const PrintRun::Progress &progress, const QString &title)>;
 // Prints the rows as one document; progress as PrintRun's. Rows that were
 // gone join the report's messages and, when asked, missing. A database
-// error before the first page ends the batch with its message.
+// error before the first page ends the batch with its message. When the
+// window's template has a number pool, labels without a number of their
+// own take the pool's next numbers as their pages go out; a pool with too
+// few numbers left ends the batch before anything prints, and a pool 90 %
+// used adds its warning to the messages.
 PrintReport printRows(const PagePrinter &print, DbConnection &db, const BillDocument &window,
                       const QList<qint64> &ids, const QSet<QString> &shown, const PrintRun::Progress &progress = {},
                       QStringList *missing = nullptr);

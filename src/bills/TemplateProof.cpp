@@ -49,7 +49,15 @@ QFont drawingFont(const DeviceFont &font)
     return qFontFor(mapped);
 }
 
-QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty)
+void drawBars(QPainter &painter, const QList<QRect> &dots, double pxPerDot, const QPointF &origin)
+{
+    for (const QRect &r : dots)
+        painter.fillRect(QRectF(origin.x() + r.x() * pxPerDot, origin.y() + r.y() * pxPerDot, r.width() * pxPerDot,
+                                r.height() * pxPerDot),
+                         Qt::black);
+}
+
+QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty, QList<QList<QRect>> *bars)
 {
     CheckTypeCatalog catalog(db);
     const BillKind *kind = billKindByName(catalog.loadCheckTypeFirstNameByID(templateId));
@@ -75,6 +83,9 @@ QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty
     device.beginDocument();
     engine.SendCheckToPrinter(device, printJobFor(*kind, templateId, moneyCodeOf(db, QString())), tagged);
     device.endDocument();
+    if (bars)
+        for (const RecordingDevice::Bars &b : device.bars)
+            bars->append(b.dots);
 
     // Each text belongs to the item asked for last before it was written.
     QList<PlacedText> out;
@@ -88,10 +99,10 @@ QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty
     return out;
 }
 
-QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId)
+QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId, QList<QList<QRect>> *bars)
 {
     QList<RecordingDevice::TextOut> out;
-    for (const PlacedText &t : printSampleItems(db, templateId))
+    for (const PlacedText &t : printSampleItems(db, templateId, SampleEmpty::Blank, bars))
         out.append(t.out);
     return out;
 }
@@ -128,7 +139,11 @@ QImage drawProofSheet(DbConnection &db, int templateId, const QString &imageDir)
     const double pxPerMm = double(rec->tWidthPx) / std::max(1, rec->pWidthTenthMm) * 10.0;
     const double pxPerDot = 25.4 / kProofDpi * pxPerMm;
     p.setPen(QColor(200, 0, 0));
-    for (const RecordingDevice::TextOut &t : printSamples(db, templateId)) {
+    QList<QList<QRect>> bars;
+    const QList<RecordingDevice::TextOut> texts = printSamples(db, templateId, &bars);
+    for (const QList<QRect> &symbol : bars)
+        drawBars(p, symbol, pxPerDot);
+    for (const RecordingDevice::TextOut &t : texts) {
         QFont f = drawingFont(t.font);
         const double emPx = std::max(1.0, t.font.pointSize * 25.4 / 72.0 * pxPerMm);
         f.setPixelSize(std::max(1, int(std::lround(emPx))));

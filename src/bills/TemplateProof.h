@@ -36,8 +36,15 @@ struct PlacedText {
 // through the print engine onto a recording device of 180 dpi without top
 // margin, no offset applied: what the sheet and the print preview draw.
 // Items not shown or not printed stay empty. Raises DbError.
-QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty = SampleEmpty::Blank);
-QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId);
+// bars, when given, receives the rectangles of each barcode the engine filled
+// (device dots of the same page), one entry a symbol.
+QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty = SampleEmpty::Blank,
+                                   QList<QList<QRect>> *bars = nullptr);
+QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId, QList<QList<QRect>> *bars = nullptr);
+
+// A barcode's rectangles in device dots drawn onto a picture whose pixels
+// are pxPerDot device dots each (black, whole rectangles).
+void drawBars(QPainter &painter, const QList<QRect> &dots, double pxPerDot, const QPointF &origin = {});
 
 // The font a text the engine wrote is drawn in on screen or a picture (the
 // family mapped as the printer maps it).

@@ -59,6 +59,13 @@ ItemLayout readLayout(const DbQuery &q, int row)
     const int np = q.fieldIndex(QStringLiteral("NeedPrint"));
     l.needPrint = np < 0 || q.rows().at(row).at(np).isNull() || intField(q, row, QStringLiteral("NeedPrint")) != 0;
     l.needShow = intField(q, row, QStringLiteral("NeedShow")) != 0;
+    l.ctlWTenthMm = intField(q, row, QStringLiteral("CtlW"));
+    l.ctlHTenthMm = intField(q, row, QStringLiteral("CtlH"));
+    l.barSource = textField(q, row, QStringLiteral("BarSource"));
+    l.barText = textField(q, row, QStringLiteral("BarText"));
+    const int quiet = q.fieldIndex(QStringLiteral("BarQuiet"));
+    l.barQuietTenthMm = quiet < 0 || q.rows().at(row).at(quiet).isNull() ? -1 : intField(q, row, QStringLiteral("BarQuiet"));
+    l.barHrt = intField(q, row, QStringLiteral("BarHRT")) > 0;
     return l;
 }
 
@@ -471,7 +478,9 @@ void PrintEngine::SendCheckToPrinter(PrinterDevice &device, const BillPrintJob &
                 && !values.findControl(QStringLiteral("cfgPrintOutBankAcct")).checked)
                 continue;
         }
-        QString value = getControlValue(&values, item.ctlName);
+        const bool barcode = barcodeKindOf(item.ctlType, nullptr);
+        // A barcode item carries another item's value, it has no control.
+        QString value = barcode ? QString() : getControlValue(&values, item.ctlName);
         if (item.ctlType == QLatin1String("TEXT")) {
             value.replace(u'\n', QStringLiteral("##"));
             value.remove(u'\r');
@@ -480,6 +489,8 @@ void PrintEngine::SendCheckToPrinter(PrinterDevice &device, const BillPrintJob &
         } else if (item.ctlType == QLatin1String("CHECKBOX")) {
             printTemplateItem(device, job.templateId, m_offsetXTenthMm, m_offsetYTenthMm,
                               QString(), value, item.ctlName);
+        } else if (BarcodeKind kind; barcodeKindOf(item.ctlType, &kind)) {
+            printBarcodeItem(device, job.templateId, values, item.ctlName, kind);
         }
         // Pictures and every other kind of item are never printed.
     }
@@ -615,6 +626,84 @@ bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int o
                                 l.fitParam, line.fontSizePt, l.ctlFontColor, l.ctlFontName);
         }
         return true;
+    } catch (const std::exception &) {
+        report(QStringLiteral("打印") + itemName + QStringLiteral("出现错误！"), QStringLiteral("错误"), true);
+        return false;
+    }
+}
+
+QString printBarcode(PrinterDevice &device, const ItemLayout &l, BarcodeKind kind, const QString &data,
+                     int offsetXTenthMm, int offsetYTenthMm)
+{
+    const BarcodeSymbol symbol = encodeBarcode(kind, data);
+    if (!symbol.isValid())
+        return symbol.error;
+    const int dpi = device.dpiX();
+    const int left = tenthMmToDots(l.ctlXTenthMm + offsetXTenthMm, dpi);
+    const int top = deviceYFor(device, l.ctlYTenthMm + offsetYTenthMm);
+    const int width = tenthMmToDots(l.ctlWTenthMm, dpi);
+    const int height = tenthMmToDots(l.ctlHTenthMm, device.dpiY());
+
+    // A quiet zone in 0.1 mm is whole dots on each side; without one the
+    // symbol's standard zone in modules (Code 128: 10, QR: 4, PDF417: 2).
+    int quietModules = 0;
+    int quietDots = 0;
+    if (l.barQuietTenthMm >= 0)
+        quietDots = tenthMmToDots(l.barQuietTenthMm, dpi);
+    else
+        quietModules = kind == BarcodeKind::Code128 ? 10 : kind == BarcodeKind::QrCode ? 4 : 2;
+
+    DeviceFont hrtFont;
+    int textDots = 0;
+    const bool hrt = symbol.linear() && l.barHrt;
+    if (hrt) {
+        hrtFont.family = l.fontName();
+        hrtFont.pointSize = l.ctlFontSizePt > 0 ? l.ctlFontSizePt : 9;
+        hrtFont.bold = l.bold;
+        // The line's height as the engine lays out text: 1.437 em.
+        textDots = int(std::ceil(hrtFont.pointSize * device.dpiY() / 72.0 * 1.437));
+    }
+    const int barHeight = height - textDots;
+    const int moduleDots = barcodeModuleDotsToFit(symbol, width - 2 * quietDots,
+                                                  height - textDots - (symbol.linear() ? 0 : 2 * quietDots),
+                                                  quietModules);
+    if (moduleDots < 1 || barHeight < 1)
+        return QStringLiteral("条码框太小，放不下条码");
+    const QSize size = barcodeSizeDots(symbol, moduleDots, barHeight, quietModules);
+    const int x = left + (width - size.width() - 2 * quietDots) / 2 + quietDots;
+    const int y = symbol.linear() ? top : top + (height - size.height() - 2 * quietDots) / 2 + quietDots;
+    device.fillBars(barcodeDots(symbol, QPoint(x, y), moduleDots, barHeight, quietModules));
+
+    if (hrt && !symbol.text.isEmpty()) {
+        const DeviceFont before = device.font();
+        device.setFont(hrtFont);
+        const int textWidth = device.averageCharWidth() * int(symbol.text.size());
+        device.textOut(left + qMax(0, (width - textWidth) / 2), top + barHeight, symbol.text);
+        device.setFont(before);
+    }
+    return QString();
+}
+
+bool PrintEngine::printBarcodeItem(PrinterDevice &device, int templateId, const BillValueSource &values,
+                                   const QString &itemName, BarcodeKind kind)
+{
+    try {
+        const std::optional<ItemLayout> layout = layoutFor(templateId, itemName);
+        if (!layout || !layout->needPrint)
+            return true;
+        const ItemLayout &l = *layout;
+        barcodeKindOf(l.ctlType, &kind); // the template's own kind of symbol wins
+        QString data = l.barText.trimmed();
+        if (data.isEmpty())
+            data = getControlValue(&values, l.barSource.trimmed().isEmpty() ? DefaultBarcodeSource : l.barSource.trimmed())
+                       .trimmed();
+        if (data.isEmpty())
+            return true;
+        const QString why = printBarcode(device, l, kind, data, m_offsetXTenthMm, m_offsetYTenthMm);
+        if (why.isEmpty())
+            return true;
+        report(QStringLiteral("打印") + itemName + QStringLiteral("出现错误！") + why, QStringLiteral("错误"), true);
+        return false;
     } catch (const std::exception &) {
         report(QStringLiteral("打印") + itemName + QStringLiteral("出现错误！"), QStringLiteral("错误"), true);
         return false;

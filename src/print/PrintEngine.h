@@ -15,6 +15,7 @@
 // millimetre (…TenthMm), device coordinates in dots (device…), font sizes in
 // points (…Pt).
 
+#include "base/Barcode.h"
 #include "base/PrinterDevice.h"
 #include "kinds/BillKind.h"
 #include "templates/CheckTypeCatalog.h"
@@ -96,6 +97,19 @@ double pitchFromText(const QString &pitchTenthMm);
 // std::invalid_argument for a pitch that is no number.
 QList<PrintedLine> itemLines(const ItemLayout &layout, const QString &text, const QString &separator,
                              int offsetXTenthMm = 0, int offsetYTenthMm = 0);
+
+// A barcode item's symbol of data in its print box (CtlW × CtlH at CtlX,
+// CtlY plus the offset, 0.1 mm), laid out in whole device dots: the largest
+// whole number of dots per module that fits with the quiet zones, the symbol
+// centred across the box (a 2D symbol also down it), a linear symbol's bars
+// as high as the box less its human-readable line. The font in force before
+// stays in force. Returns why nothing was drawn ("" when it was): data that
+// cannot be encoded, or a box too small for one dot per module.
+QString printBarcode(PrinterDevice &device, const ItemLayout &layout, BarcodeKind kind, const QString &data,
+                     int offsetXTenthMm = 0, int offsetYTenthMm = 0);
+
+// The item a barcode item carries when its layout names none: the waybill number.
+inline const QString DefaultBarcodeSource = QStringLiteral("zdPJBH");
 
 // ---- What a bill window supplies --------------------------------------------
 
@@ -237,6 +251,11 @@ public:
     bool printTemplateItem(PrinterDevice &device, int templateId, int offsetXTenthMm,
                            int offsetYTenthMm, const QString &separator, const QString &value,
                            const QString &itemName);
+    // Prints one barcode item of a template: the symbol of its fixed text or
+    // of the value of the item it names. Nothing when that is empty; false
+    // only when an error was reported.
+    bool printBarcodeItem(PrinterDevice &device, int templateId, const BillValueSource &values,
+                          const QString &itemName, BarcodeKind kind);
     // The printable items of a bill kind in print order. Raises DbError.
     QList<PrintableItem> printableItems(const QString &kindName);
 

@@ -470,6 +470,10 @@ QList<ItemLayout> CheckTypeCatalog::loadItemLayouts(int id)
             l.breakNum = textOr(q, QStringLiteral("BreakNum"));
             l.initValue = textOr(q, QStringLiteral("InitValue"));
             l.showOrd = intOr(q, QStringLiteral("ShowOrd"));
+            l.barSource = textOr(q, QStringLiteral("BarSource"));
+            l.barText = textOr(q, QStringLiteral("BarText"));
+            l.barQuietTenthMm = intOr(q, QStringLiteral("BarQuiet"), -1);
+            l.barHrt = intOr(q, QStringLiteral("BarHRT")) == 1;
             out.append(l);
         }
     } catch (const DbError &) {

@@ -91,6 +91,12 @@ struct ItemLayout {
     QString breakNum;     // wrap after this many Chinese characters; empty = off
     QString initValue;
     int showOrd = 0;
+    // Barcode items (CtlType "BARCODE", "QRCODE", "PDF417"): the symbol
+    // fills the print box CtlW × CtlH.
+    QString barSource;         // item whose value it carries; empty: zdPJBH
+    QString barText;           // fixed text carried instead, when not empty
+    int barQuietTenthMm = -1;  // quiet zone each side; -1: the symbol's standard
+    bool barHrt = false;       // the data as a line of text under the bars
 
     int lineHeightTenthMm() const { return ctlLHTenthMm > 0 ? ctlLHTenthMm : 50; }
     QString fontName() const { return ctlFontName.isEmpty() ? QStringLiteral("宋体") : ctlFontName; }

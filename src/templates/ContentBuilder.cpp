@@ -1,5 +1,7 @@
 #include "templates/ContentBuilder.h"
 
+#include "base/Barcode.h"
+
 #include "base/FontMap.h"
 #include "base/PrinterDevice.h"
 #include "db/Database.h"
@@ -179,6 +181,18 @@ ItemPlacement readPlacement(const QString &path, const QString &name, const QJso
     p.centre = o.value(QStringLiteral("centre")).toBool(false);
     p.fullWidth = o.value(QStringLiteral("fullWidth")).toBool(false);
     p.initValue = o.value(QStringLiteral("init")).toString();
+    if (o.contains(QStringLiteral("barcode"))) {
+        static const QHash<QString, QString> types = {{QStringLiteral("code128"), QStringLiteral("BARCODE")},
+                                                      {QStringLiteral("qr"), QStringLiteral("QRCODE")},
+                                                      {QStringLiteral("pdf417"), QStringLiteral("PDF417")}};
+        p.barType = types.value(o.value(QStringLiteral("barcode")).toString());
+        if (p.barType.isEmpty())
+            fail(path, QStringLiteral("item %1: \"barcode\" is code128, qr or pdf417").arg(name));
+    }
+    p.barSource = o.value(QStringLiteral("source")).toString();
+    p.barText = o.value(QStringLiteral("text")).toString();
+    p.barQuietMm = o.value(QStringLiteral("quiet")).toDouble(-1);
+    p.barHrt = o.value(QStringLiteral("hrt")).toBool(false);
     return p;
 }
 
@@ -255,6 +269,10 @@ TemplateSource loadTemplate(const QString &path, const ContentSet &set)
         const ItemSource *item = kind->find(p.name);
         if (!item)
             fail(path, QStringLiteral("item %1 is not an item of %2").arg(p.name, t.kind));
+        if (!p.barSource.isEmpty() && !kind->find(p.barSource))
+            fail(path, QStringLiteral("item %1 carries %2, which is not an item of %3").arg(p.name, p.barSource, t.kind));
+        if (!p.barType.isEmpty() && !barcodeKindOf(item->type, nullptr))
+            fail(path, QStringLiteral("item %1 is no barcode item of %2").arg(p.name, t.kind));
         ItemPlacement q = p;
         q.name = item->name;
         placed.insert(item->name.toUpper(), q);
@@ -604,7 +622,15 @@ void writeDatabaseContent(DbConnection &conn, const ContentSet &content)
                     previousMaxHalfMm = std::max(ownHalfMm, fit.breakHalfMm);
                 }
             }
-            const LayoutGeometry g = layoutGeometry(t, p, shiftMm);
+            LayoutGeometry g = layoutGeometry(t, p, shiftMm);
+            const QString ctlType = p.barType.isEmpty() ? item->type : p.barType;
+            if (barcodeKindOf(ctlType, nullptr)) {
+                // A symbol fills its box: the print box is the item box.
+                g.ctlXTenthMm = tenth(p.box.xMm);
+                g.ctlYTenthMm = tenth(p.box.yMm);
+                g.ctlWTenthMm = tenth(p.box.wMm);
+                g.ctlHTenthMm = tenth(p.box.hMm);
+            }
             int breakSize = wraps ? int(std::lround(sizePt)) : 0;
             QString breakNum = wraps ? QString::number(p.wrap) : QString();
             if (fit.breakNum > 0) {
@@ -616,8 +642,9 @@ void writeDatabaseContent(DbConnection &conn, const ContentSet &content)
                           "insert into ckControl (CheckTypeID, CtlName, CtlCName, CtlX, CtlY, CtlFontName, "
                           "CtlFontSize, CtlFontColor, BreakFontSize, Bold, Italic, UnderLine, FitParam, BreakNum, "
                           "ShowOrd, CtlType, CtlH, CtlW, CtlLH, SrcX, SrcY, SrcH, SrcW, NeedPrint, NeedShow, "
-                          "InitValue) values (:id, :name, :cname, :x, :y, :font, :size, '0', :bsize, :bold, 0, 0, "
-                          ":fit, :brk, :ord, :type, :h, :w, :lh, :sx, :sy, :sh, :sw, :np, :ns, :init)"),
+                          "InitValue, BarSource, BarText, BarQuiet, BarHRT) values (:id, :name, :cname, :x, :y, "
+                          ":font, :size, '0', :bsize, :bold, 0, 0, :fit, :brk, :ord, :type, :h, :w, :lh, :sx, :sy, "
+                          ":sh, :sw, :np, :ns, :init, :bsrc, :btext, :bquiet, :bhrt)"),
                       {{QStringLiteral("id"), t.id},
                        {QStringLiteral("name"), item->name.toUpper()},
                        {QStringLiteral("cname"), item->label},
@@ -630,7 +657,7 @@ void writeDatabaseContent(DbConnection &conn, const ContentSet &content)
                        {QStringLiteral("fit"), p.pitchMm > 0 ? QString::number(tenth(p.pitchMm)) : QString()},
                        {QStringLiteral("brk"), breakNum},
                        {QStringLiteral("ord"), item->showOrd},
-                       {QStringLiteral("type"), item->type},
+                       {QStringLiteral("type"), ctlType},
                        {QStringLiteral("h"), g.ctlHTenthMm},
                        {QStringLiteral("w"), g.ctlWTenthMm},
                        {QStringLiteral("lh"), wraps || fit.breakNum > 0 ? tenth(lineMm) : 0},
@@ -640,7 +667,11 @@ void writeDatabaseContent(DbConnection &conn, const ContentSet &content)
                        {QStringLiteral("sw"), g.srcWPx},
                        {QStringLiteral("np"), p.print ? 1 : 0},
                        {QStringLiteral("ns"), p.show ? 1 : 0},
-                       {QStringLiteral("init"), p.initValue}});
+                       {QStringLiteral("init"), p.initValue},
+                       {QStringLiteral("bsrc"), p.barSource.toUpper()},
+                       {QStringLiteral("btext"), p.barText},
+                       {QStringLiteral("bquiet"), p.barQuietMm >= 0 ? QVariant(tenth(p.barQuietMm)) : QVariant()},
+                       {QStringLiteral("bhrt"), p.barHrt ? 1 : 0}});
         }
         for (const auto &[name, value] : t.settings) {
             conn.exec(QStringLiteral("insert into DMTable (CheckTypeID, DMName, DMValue) values (:id, :name, :value)"),

@@ -79,6 +79,16 @@ struct ItemPlacement {
     bool fullWidth = false; // that character is a Chinese one (capital digit cells)
     bool tick = false;      // a tick box of the kind: prints "√"
     QString initValue;
+    // A barcode item: "barcode" code128 / qr / pdf417 (→ CtlType BARCODE,
+    // QRCODE, PDF417), the symbol filling the box; "source" the item it
+    // carries (→ BarSource), "text" a fixed text (→ BarText), "quiet" the
+    // quiet zone in mm (→ BarQuiet; absent: the symbol's standard), "hrt"
+    // the data under the bars (→ BarHRT).
+    QString barType;
+    QString barSource;
+    QString barText;
+    double barQuietMm = -1;
+    bool barHrt = false;
 };
 
 // One drawing instruction of a template picture, in millimetres:

@@ -351,7 +351,7 @@ DataFilesReport prepareDataFiles(const QString &runPath)
         } else if (locked) {
             try {
                 DbConnection conn(fileConnectionString(mainDb));
-                const QStringList problems = Up2NewVersion::addMissingHistoryColumns(conn);
+                const QStringList problems = Up2NewVersion::addMissingStartColumns(conn);
                 if (!problems.isEmpty())
                     report.notices << QStringLiteral("数据库缺少本版本的字段，且无法补上（保存这些单据会失败）：")
                                           + problems.join(QStringLiteral("；"));

@@ -80,7 +80,11 @@ const QList<QPair<QString, QString>> kAddedLayoutColumns = {
     {QStringLiteral("NeedPrint"), QStringLiteral("INTEGER")},
     {QStringLiteral("NeedShow"), QStringLiteral("INTEGER")},
     {QStringLiteral("InitValue"), QStringLiteral("TEXT COLLATE NOCASE")},
-    {QStringLiteral("CtlFontColor"), QStringLiteral("TEXT COLLATE NOCASE")}};
+    {QStringLiteral("CtlFontColor"), QStringLiteral("TEXT COLLATE NOCASE")},
+    {QStringLiteral("BarSource"), QStringLiteral("TEXT COLLATE NOCASE")},
+    {QStringLiteral("BarText"), QStringLiteral("TEXT COLLATE NOCASE")},
+    {QStringLiteral("BarQuiet"), QStringLiteral("INTEGER")},
+    {QStringLiteral("BarHRT"), QStringLiteral("INTEGER")}};
 
 constexpr int kMaxLayoutsPerTemplate = 500;
 // What the designer lets an item's position and print box be (0.1 mm).
@@ -252,7 +256,8 @@ const QStringList &layoutColumns()
         QStringLiteral("CtlFontName"), QStringLiteral("CtlFontSize"), QStringLiteral("CtlFontColor"),
         QStringLiteral("BreakFontSize"), QStringLiteral("Bold"),      QStringLiteral("Italic"),
         QStringLiteral("UnderLine"),   QStringLiteral("FitParam"),    QStringLiteral("BreakNum"),
-        QStringLiteral("InitValue"),   QStringLiteral("ShowOrd")};
+        QStringLiteral("InitValue"),   QStringLiteral("ShowOrd"),     QStringLiteral("BarSource"),
+        QStringLiteral("BarText"),     QStringLiteral("BarQuiet"),    QStringLiteral("BarHRT")};
     return cols;
 }
 
@@ -291,6 +296,14 @@ static void fillLayoutDefaults(QVector<QVariant> &row)
             at(n.column) = n.value;
     if (empty(at("CtlType")))
         at("CtlType") = QStringLiteral("Text");
+    // Barcodes: the waybill number, the symbol's own quiet zone, no line
+    // of text under the bars.
+    if (at("BarSource").isNull())
+        at("BarSource") = QString();
+    if (at("BarText").isNull())
+        at("BarText") = QString();
+    if (empty(at("BarHRT")))
+        at("BarHRT") = 0;
 }
 
 // ---- Pictures ------------------------------------------------------------------------
@@ -753,7 +766,9 @@ bool Reader::read(const QString &fullName, const std::function<QStringList(const
                 && (isNumberIn(at("BreakFontSize"), 6, 25) || isNumberIn(at("BreakFontSize"), 0, 0))
                 && isFlag(at("Bold")) && isFlag(at("Italic")) && isFlag(at("UnderLine"))
                 && isDigits(at("FitParam"), 5) && isDigits(at("BreakNum"), 5)
-                && isPlainText(at("InitValue"), 200) && isNumberIn(at("ShowOrd"), -100000, 100000);
+                && isPlainText(at("InitValue"), 200) && isNumberIn(at("ShowOrd"), -100000, 100000)
+                && isPlainText(at("BarSource"), 30) && isPlainText(at("BarText"), 200)
+                && isNumberIn(at("BarQuiet"), 0, 500) && isFlag(at("BarHRT"));
             if (!fine) {
                 why = QStringLiteral("项目%1的设置超出范围").arg(name);
                 return false;

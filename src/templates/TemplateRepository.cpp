@@ -107,7 +107,8 @@ const QStringList &TemplateRepository::itemColumns()
         QStringLiteral("CtlFontName"), QStringLiteral("CtlFontSize"), QStringLiteral("CtlFontColor"),
         QStringLiteral("BreakFontSize"), QStringLiteral("Bold"),    QStringLiteral("Italic"),
         QStringLiteral("UnderLine"),   QStringLiteral("FitParam"),  QStringLiteral("BreakNum"),
-        QStringLiteral("InitValue"),
+        QStringLiteral("InitValue"),   QStringLiteral("BarSource"), QStringLiteral("BarText"),
+        QStringLiteral("BarQuiet"),    QStringLiteral("BarHRT"),
     };
     return columns;
 }

@@ -135,15 +135,21 @@ const QList<ColumnSpec> &databaseColumns()
         // Run-time additions of later releases, made here too so that an
         // upgraded file has every column of a new one.
         c << ColumnSpec{QStringLiteral("CKTypeTable"), QStringLiteral("IniFile"), kString, QStringLiteral("50")};
-        c << historyColumns();
+        c << startColumns();
         return c;
     }();
     return columns;
 }
 
-const QList<ColumnSpec> &historyColumns()
+const QList<ColumnSpec> &startColumns()
 {
+    const QString ctl = QStringLiteral("CKControl");
     static const QList<ColumnSpec> columns = {
+        {ctl, QStringLiteral("BarSource"), kString, QStringLiteral("30")},
+        {ctl, QStringLiteral("BarText"), kString, QStringLiteral("200")},
+        {ctl, QStringLiteral("BarQuiet"), kLong, QString()},
+        {ctl, QStringLiteral("BarHRT"), kLong, QString()},
+        {QStringLiteral("ReceiverList"), QStringLiteral("快递单号"), kString, QStringLiteral("50")},
         {QStringLiteral("DataCDHPTable"), QStringLiteral("到期日期"), QStringLiteral("datetime"), QString()},
         {QStringLiteral("DataJWHTable"), QStringLiteral("居民类型"), kString, QStringLiteral("20")},
         {QStringLiteral("DataJWHTable"), QStringLiteral("日期格式"), kString, QStringLiteral("30")},
@@ -153,13 +159,16 @@ const QList<ColumnSpec> &historyColumns()
     return columns;
 }
 
-QStringList addMissingHistoryColumns(DbConnection &db)
+QStringList addMissingStartColumns(DbConnection &db)
 {
     QStringList problems;
     QHash<QString, QStringList> have;
-    for (const ColumnSpec &c : historyColumns()) {
-        if (!have.contains(c.table))
+    for (const ColumnSpec &c : startColumns()) {
+        if (!have.contains(c.table)) {
+            if (!db.tableExists(c.table))
+                continue; // a table made on demand gets every column then
             have.insert(c.table, db.columnNames(c.table));
+        }
         if (have.value(c.table).contains(c.column, Qt::CaseInsensitive))
             continue;
         QString error;
@@ -178,6 +187,10 @@ const QList<ColumnSpec> &packageColumns()
             c << ColumnSpec{ctl, QString::fromLatin1(name), kLong, QString()};
         c << ColumnSpec{ctl, QStringLiteral("CtlType"), kString, QStringLiteral("30")}
           << ColumnSpec{ctl, QStringLiteral("InitValue"), kString, QStringLiteral("60")}
+          << ColumnSpec{ctl, QStringLiteral("BarSource"), kString, QStringLiteral("30")}
+          << ColumnSpec{ctl, QStringLiteral("BarText"), kString, QStringLiteral("200")}
+          << ColumnSpec{ctl, QStringLiteral("BarQuiet"), kLong, QString()}
+          << ColumnSpec{ctl, QStringLiteral("BarHRT"), kLong, QString()}
           << ColumnSpec{QStringLiteral("_CKTypeTable"), QStringLiteral("PWidth"), kLong, QString()}
           << ColumnSpec{QStringLiteral("_CKTypeTable"), QStringLiteral("PHeight"), kLong, QString()};
         return c;
@@ -206,6 +219,9 @@ const QList<ItemSpec> &waybillItems()
             i << ItemSpec{QStringLiteral("勾选%1").arg(n), QStringLiteral("DEFCHECK%1").arg(n), 409 + n};
         for (int n = 3; n <= 5; ++n)
             i << ItemSpec{QStringLiteral("自定义%1").arg(n), QStringLiteral("zdDef%1").arg(n), 467 + n};
+        // The barcodes of electronic waybills, after every printed text.
+        i << ItemSpec{QStringLiteral("单号条码"), QStringLiteral("zdTiaoMa"), 760, QStringLiteral("BARCODE")}
+          << ItemSpec{QStringLiteral("单号二维码"), QStringLiteral("zdErWeiMa"), 770, QStringLiteral("QRCODE")};
         return i;
     }();
     return items;
@@ -322,9 +338,9 @@ int Upgrader::addWaybillItems(Report &report)
             if (m_db.query(QStringLiteral("select Id from NameDict where CheckTypeName=:kind and CtlName=:code"), key)
                     .isEmpty())
                 added += m_db.exec(QStringLiteral("insert into NameDict (CheckTypeName, CtlName, CtlLabel, PrintItem, "
-                                                  "CtlType, ShowOrd) values (:kind, :code, :label, 1, 'Text', :ord)"),
+                                                  "CtlType, ShowOrd) values (:kind, :code, :label, 1, :type, :ord)"),
                                    {key.at(0), key.at(1), {QStringLiteral("label"), item.label},
-                                    {QStringLiteral("ord"), item.showOrd}});
+                                    {QStringLiteral("type"), item.type}, {QStringLiteral("ord"), item.showOrd}});
         } catch (const DbError &e) {
             report.failures << QStringLiteral("升级模型数据失败(") + waybillKind().kindName + u',' + item.code
                                    + QStringLiteral("):") + e.message();

@@ -35,17 +35,19 @@ struct ColumnSpec {
 // Columns of the program's database and of the blank package, in upgrade order.
 const QList<ColumnSpec> &databaseColumns();
 const QList<ColumnSpec> &packageColumns();
-// Columns later releases added to the bill histories. Every start adds those
-// a database lacks (a bill of this release must be storable whole at once);
+// Columns later releases added that bills, their layouts and the batch list
+// are stored and printed with. Every start adds those a database lacks (a
+// bill of this release must be storable whole at once, a template printable);
 // returns the problems, empty when all are there.
-const QList<ColumnSpec> &historyColumns();
-QStringList addMissingHistoryColumns(DbConnection &db);
+const QList<ColumnSpec> &startColumns();
+QStringList addMissingStartColumns(DbConnection &db);
 
 // A waybill item the upgrade makes sure of.
 struct ItemSpec {
     QString label; // CtlLabel
     QString code;  // CtlName as given; stored upper case
     int showOrd;
+    QString type = QStringLiteral("Text"); // CtlType
 };
 const QList<ItemSpec> &waybillItems();
 

@@ -118,6 +118,10 @@ protected:
                     texts << QStringLiteral("√");
             } else if (item.ctlType == QLatin1String("TEXT")) {
                 texts << src->sample.trimmed();
+            } else if (p->barType == QLatin1String("BARCODE") && p->barHrt) {
+                // The line under a Code 128: the number it carries.
+                const ContentBuilder::ItemSource *carried = kind.find(p->barSource.isEmpty() ? DefaultBarcodeSource : p->barSource);
+                texts << (p->barText.isEmpty() ? carried->sample.trimmed() : p->barText);
             }
         }
         return texts;

@@ -67,7 +67,11 @@ TEST_F(WaybillContent, EveryControlOfTheWindowIsAnItem)
 
 TEST_F(WaybillContent, TheFiveCarriersAndAGenericFormAreCommonWithOneDefault)
 {
-    const DbQuery t = db.query("select * from CKTypeTable where TypeFirstName=:k order by CheckTypeID", {{"k", kWaybill}});
+    // The pre-printed multi-part forms (the electronic-waybill labels are
+    // checked on their own below).
+    const DbQuery t = db.query("select * from CKTypeTable where TypeFirstName=:k and TypeDescribe not like '电子面单%' "
+                               "order by CheckTypeID",
+                               {{"k", kWaybill}});
     QStringList names;
     for (int r = 0; r < t.recordCount(); ++r) {
         names << t.text(r, "TypeDescribe");
@@ -89,7 +93,8 @@ TEST_F(WaybillContent, TheFiveCarriersAndAGenericFormAreCommonWithOneDefault)
 
 TEST_F(WaybillContent, EachTemplateMatchesItsTickBoxesAndPrintsItsDate)
 {
-    const DbQuery t = db.query("select CheckTypeID, TypeName, CheckBoxs from CKTypeTable where TypeFirstName=:k",
+    const DbQuery t = db.query("select CheckTypeID, TypeName, CheckBoxs from CKTypeTable where TypeFirstName=:k "
+                               "and TypeDescribe not like '电子面单%'",
                                {{"k", kWaybill}});
     ASSERT_FALSE(t.isEmpty());
     for (int r = 0; r < t.recordCount(); ++r) {
@@ -135,6 +140,45 @@ TEST_F(WaybillContent, EachTemplateMatchesItsTickBoxesAndPrintsItsDate)
                 EXPECT_FALSE(boxes[a].second.intersects(boxes[b].second))
                     << s(boxes[a].first) << " overlaps " << s(boxes[b].first);
     }
+}
+
+TEST_F(WaybillContent, ElectronicWaybillLabelsPrintWholeWithBothCodesAndABoldReceiver)
+{
+    const DbQuery t = db.query("select * from CKTypeTable where TypeFirstName=:k and TypeDescribe like '电子面单%' "
+                               "order by CheckTypeID",
+                               {{"k", kWaybill}});
+    QStringList sizes;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        const int id = t.text(r, "CheckTypeID").toInt();
+        SCOPED_TRACE(s(t.text(r, "TypeName")));
+        sizes << t.text(r, "PWidth") + "x" + t.text(r, "PHeight");
+        EXPECT_EQ(t.text(r, "Visiable"), "启用");
+        EXPECT_EQ(t.text(r, "IsCommon"), "是");
+        EXPECT_NE(t.text(r, "IsDefault"), "默认");
+        EXPECT_EQ(t.text(r, "HVPrint"), "0");
+        const auto layout = [&](const char *name, const char *column) {
+            return db.scalarText(QStringLiteral("select %1 from ckControl where CheckTypeID=:id and CtlName=:n")
+                                     .arg(QLatin1String(column)),
+                                 {{"id", id}, {"n", QString::fromLatin1(name).toUpper()}});
+        };
+        // The number as Code 128 with its line of text, and as QR code.
+        EXPECT_EQ(layout("zdTiaoMa", "CtlType"), "BARCODE");
+        EXPECT_EQ(layout("zdTiaoMa", "BarHRT"), "1");
+        EXPECT_EQ(layout("zdErWeiMa", "CtlType"), "QRCODE");
+        for (const char *code : {"zdTiaoMa", "zdErWeiMa"}) {
+            EXPECT_EQ(layout(code, "NeedPrint"), "1") << code;
+            EXPECT_GE(layout(code, "CtlW").toInt(), 250) << code;
+        }
+        // What a courier's label carries; the receiver large and bold.
+        for (const char *item : {"zdHKRLXR", "zdhkrDH", "zdHkrDZ", "zdSKRLXR", "zdskrDH", "zdSkrDZ", "zdWPNR",
+                                 "edtWeight", "zdPJBH"})
+            EXPECT_EQ(layout(item, "NeedPrint"), "1") << item;
+        for (const char *item : {"zdSKRLXR", "zdskrDH", "zdSkrDZ"}) {
+            EXPECT_EQ(layout(item, "Bold"), "1") << item;
+            EXPECT_GT(layout(item, "CtlFontSize").toInt(), layout("zdHKRLXR", "CtlFontSize").toInt()) << item;
+        }
+    }
+    EXPECT_EQ(sizes, QStringList({"1000x1500", "1000x1800", "760x1300"}));
 }
 
 } // namespace

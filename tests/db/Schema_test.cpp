@@ -42,13 +42,14 @@ const std::vector<ExpectedTable> &mainTables()
          "ID key, CheckTypeID int, CtlName, CtlCName, CtlX int, CtlY int, CtlFontName, CtlFontSize int, "
          "CtlFontColor, BreakFontSize int, Bold int, Italic int, UnderLine int, FitParam, BreakNum, "
          "ShowOrd int, CtlType, CtlH int, CtlW int, CtlLH int, SrcX int, SrcY int, SrcH int, SrcW int, "
-         "NeedPrint int, NeedShow int, InitValue"},
+         "NeedPrint int, NeedShow int, InitValue, BarSource, BarText, BarQuiet int, BarHRT int"},
         {"NameDict", "Id key, CheckTypeName, CtlName, CtlLabel, PrintItem int, ShowOrd int, Groups, CtlType, CtlData"},
         {"MatchColumn", "Id key, MatchType, ItemName, SourceName, ShowOrd int"},
         {"ReceiverList",
          "ID key, 全称, 省, 市, 地址, 镇区, 电话, 联系人, 邮编, 手机, 国家, 内件说明, 备注, 目的站, 批打分组, "
          "件数, 重量, 费用, 体积, 手续费, 保价金额, 保价费, 运费, 加急费, 包装费, 送货费, 其他费, 金额大写1, "
-         "自定义3, 自定义4, 自定义5, 代收金额"},
+         "自定义3, 自定义4, 自定义5, 代收金额, 快递单号"},
+        {"WaybillNumberPool", "ID key, CheckTypeID int, Prefix, Digits int, FirstNo int, LastNo int, NextNo int"},
         {"MultiPrintCDHP",
          "ID key, 模板种类, 票据编号, 票据状态, 出票日期, 承兑协议号, 币种, 金额, 汇票到期日, 收款人全称, "
          "收款人账号, 收款人开户行, 出票人全称, 出票人账号, 付款行名称, 付款行地址, 付款行行号, 备注, "
@@ -96,7 +97,7 @@ const std::vector<ExpectedTable> &packageTables()
          "CheckTypeID int, CtlName, CtlCName, CtlX int, CtlY int, CtlH int, CtlW int, CtlFontName, "
          "CtlFontSize int, BreakFontSize int, Bold int, Italic int, UnderLine int, FitParam, BreakNum, "
          "ShowOrd int, CtlType, CtlLH int, SrcX int, SrcY int, SrcH int, SrcW int, NeedPrint int, "
-         "NeedShow int, InitValue"},
+         "NeedShow int, InitValue, BarSource, BarText, BarQuiet int, BarHRT int"},
         {"_Config", "Id key, DMName, DMValue, CheckTypeId int"},
     };
     return tables;

@@ -301,8 +301,9 @@ TEST(UpgradeTables, FirstNamesAndWaybillItems)
     EXPECT_EQ(firstNameOf("承兑汇票（工行）"), "承兑汇票");
     EXPECT_EQ(firstNameOf("快递单(顺丰)"), "快递单");
     EXPECT_EQ(firstNameOf("无括号"), "");
-    EXPECT_EQ(waybillItems().size(), 12 + 13 + 3);
-    EXPECT_EQ(waybillItems().last().showOrd, 472);
+    EXPECT_EQ(waybillItems().size(), 12 + 13 + 3 + 2);
+    EXPECT_EQ(waybillItems().last().showOrd, 770);
+    EXPECT_EQ(waybillItems().last().type, "QRCODE");
 }
 
 } // namespace

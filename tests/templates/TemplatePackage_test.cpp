@@ -412,6 +412,41 @@ TEST_F(PackageTest, EmptyLayoutColumnsOfAPackageGetTheirDefaults)
     EXPECT_EQ(q.integer(14), 1);
 }
 
+TEST_F(PackageTest, BarcodeItemsTravelAndOlderPackagesBringThemWithDefaults)
+{
+    const QString label = QStringLiteral("快递单（电子面单100×150）");
+    const int labelId = CheckTypeCatalog(db).loadCheckTypeIDByTypeFullName(label).toInt();
+    ASSERT_GT(labelId, 0);
+    db.exec("update ckControl set CtlLH=50 where CtlLH=0"); // travels as its default, which prints the same
+    db.exec("update ckControl set BarQuiet=25, BarText='SF0001', BarSource='ZDDEF1' where CheckTypeID=:id "
+            "and CtlName='ZDTIAOMA'",
+            {{"id", labelId}});
+    const Snapshot before = snapshot(label);
+    const QString package = exportTo({label});
+    ASSERT_TRUE(TemplateCatalogWriter(db, run.runPath()).remove(labelId).ok);
+    EXPECT_EQ(importAll(package).summary, "导入结束，成功导入单据1个!");
+    EXPECT_EQ(snapshot(label).layouts, before.layouts);
+
+    // A package of a build before barcodes has none of their columns.
+    const int again = CheckTypeCatalog(db).loadCheckTypeIDByTypeFullName(label).toInt();
+    const QString older = exportTo({label}, "older.vpk");
+    for (const char *column : {"BarSource", "BarText", "BarQuiet", "BarHRT"})
+        tamper(older, QStringLiteral("alter table _CKControl drop column %1").arg(QLatin1String(column)));
+    ASSERT_TRUE(TemplateCatalogWriter(db, run.runPath()).remove(again).ok);
+    const RunReport r = importAll(older);
+    EXPECT_EQ(r.summary, "导入结束，成功导入单据1个!") << r.log.join('\n').toStdString();
+    const DbQuery q = db.query("select c.CtlType, c.BarSource, c.BarText, c.BarQuiet, c.BarHRT from ckControl c "
+                               "join CKTypeTable t on t.CheckTypeID=c.CheckTypeID where t.TypeName=:n "
+                               "and c.CtlName='ZDTIAOMA'",
+                               {{"n", label}});
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.text("CtlType"), "BARCODE");
+    EXPECT_EQ(q.text("BarSource"), "");
+    EXPECT_EQ(q.text("BarText"), "");
+    EXPECT_TRUE(q.rows().at(0).at(3).isNull()); // the symbol's own quiet zone
+    EXPECT_EQ(q.integer("BarHRT"), 0);
+}
+
 TEST_F(PackageTest, APictureReplacesTheTemplatesOnlyWhenItDecodesCompletely)
 {
     // A picture with detail, so that damage lands in its scan data.

@@ -12,6 +12,7 @@
 #include "ui/app/WindowRegistry.h"
 #include "print/CurrentPrinter.h"
 #include "bills/PrintRun.h"
+#include "bills/NumberPool.h"
 #include "ui/bills/BillBinder.h"
 #include "templates/TemplateRepository.h"
 #include "db/Database.h"
@@ -153,6 +154,26 @@ bool TfmCheckForm::printOnce(int copies)
         return false;
     if (controlText(QStringLiteral("zdInComp")) == m_kind.payeePrompt)
         setInComp(QString());
+    // A label template with a number pool: a waybill without a number takes
+    // the pool's next one before it prints (and keeps it when saved).
+    const int templateId = m_doc->templateSettings().templateId;
+    if (control(QStringLiteral("zdPJBH")) && controlText(QStringLiteral("zdPJBH")).trimmed().isEmpty()) {
+        try {
+            if (NumberPool::load(services().db(), templateId)) {
+                const NumberPool::Taken taken = NumberPool::take(services().db(), templateId, 1);
+                if (!taken.error.isEmpty()) {
+                    alert(taken.error, QStringLiteral("错误"));
+                    return false;
+                }
+                setControlText(QStringLiteral("zdPJBH"), taken.numbers.first());
+                if (!taken.warning.isEmpty())
+                    alert(taken.warning, kPromptCaption);
+            }
+        } catch (const DbError &e) {
+            alert(QStringLiteral("读取单号池失败：") + e.message(), QStringLiteral("错误"));
+            return false;
+        }
+    }
     PrinterDevice *device = nullptr;
     const PrintPrepareRequest request = printRequest(&device);
     RecordingDevice none;

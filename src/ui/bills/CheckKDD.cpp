@@ -6,6 +6,9 @@
 #include "ui/app/MainMDI.h"
 #include "kinds/KindRules.h"
 #include "ui/bills/BillFormHost.h"
+#include "ui/bills/NumberPoolWindow.h"
+#include "bills/NumberPool.h"
+#include "templates/CheckTypeCatalog.h"
 #include "db/Database.h"
 #include "refdata/DAOPerson.h"
 #include "refdata/DMServices.h"
@@ -189,6 +192,18 @@ void TfmCheckKDD::buildBillControls(QWidget *picture)
                            == QLatin1String("1");
     batch->setVisible(!hideBatch);
     repeat->setVisible(!hideBatch);
+    // Electronic waybills: the courier's range of numbers for the label
+    // template shown (the button shows on label templates only).
+    auto *pool = addToolButton(QStringLiteral("btNumberPool"), QStringLiteral("单号池"),
+                               QStringLiteral("电子面单的单号段：打印时自动取号"));
+    pool->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    pool->setVisible(false);
+    connect(pool, &QToolButton::clicked, this, [this] {
+        const int templateId = document().templateSettings().templateId;
+        TfmNumberPool window(services().db(), templateId,
+                             CheckTypeCatalog(services().db()).loadCheckTypeFullNameByID(templateId), this);
+        window.exec();
+    });
     addToolButton(QStringLiteral("btClose"), QStringLiteral("关闭&C"), QString())
         ->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     addToolButton(QStringLiteral("btMoveXY"), QStringLiteral("整体偏移"), QStringLiteral("打印整体偏移"), true)
@@ -522,6 +537,16 @@ void TfmCheckKDD::fillDictionaryList(QComboBox *combo, const QString &dictionary
 
 void TfmCheckKDD::templateApplied()
 {
+    if (QWidget *pool = control(QStringLiteral("btNumberPool"))) {
+        const int templateId = document().templateSettings().templateId;
+        bool label = false;
+        try {
+            label = CheckTypeCatalog(services().db()).loadCheckTypeLastNameByID(templateId).startsWith(QStringLiteral("电子面单"))
+                    || NumberPool::load(services().db(), templateId).has_value();
+        } catch (const DbError &) {
+        }
+        pool->setVisible(label);
+    }
     // The signature and the departure station start on the template's first entry.
     for (const auto &[name, dictionary] : QList<QPair<QString, QString>>{
              {QStringLiteral("zdSign"), QStringLiteral("发件人签名")},

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -224,12 +225,15 @@ void Tfm_PrintPreview::drawItems()
     // the item's label), drawn where the printer puts each text: the preview
     // and the paper agree to the dot; the offset moves the whole page.
     QList<TemplateProof::PlacedText> texts;
+    QList<QList<QRect>> bars;
     try {
-        texts = TemplateProof::printSampleItems(m_services.db(), m_templateId, SampleEmpty::Label);
+        texts = TemplateProof::printSampleItems(m_services.db(), m_templateId, SampleEmpty::Label, &bars);
     } catch (const DbError &e) {
         alert(QStringLiteral("读取打印项目失败：") + e.message(), QStringLiteral("错误"));
         return;
     }
+    for (int i = 0; i < bars.size(); ++i)
+        drawBars(QStringLiteral("lbBars_%1").arg(i), bars.at(i), ppi);
     QHash<QString, int> pieces; // texts drawn so far per item
     for (const TemplateProof::PlacedText &t : texts) {
         const int n = pieces[t.item.toUpper()]++;
@@ -256,6 +260,30 @@ void Tfm_PrintPreview::drawText(const QString &objectName, const QString &item, 
     const double scale = ppi / TemplateProof::kSampleDpi;
     l->move(kRuler + int(std::lround(t.x * scale)), kRuler + int(std::lround(t.y * scale)));
     l->resize(l->sizeHint());
+    l->show();
+}
+
+void Tfm_PrintPreview::drawBars(const QString &objectName, const QList<QRect> &dots, double ppi)
+{
+    QRect box;
+    for (const QRect &r : dots)
+        box |= r;
+    if (box.isEmpty())
+        return;
+    const double scale = ppi / TemplateProof::kSampleDpi;
+    const QSize size(std::max(1, int(std::ceil(box.width() * scale))), std::max(1, int(std::ceil(box.height() * scale))));
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        TemplateProof::drawBars(p, dots, scale, QPointF(-box.x() * scale, -box.y() * scale));
+    }
+    auto *l = new QLabel(panelCheck);
+    l->setObjectName(objectName);
+    l->setPixmap(pixmap);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->move(kRuler + int(std::lround(box.x() * scale)), kRuler + int(std::lround(box.y() * scale)));
+    l->resize(size);
     l->show();
 }
 

@@ -41,6 +41,7 @@ private:
     void fillGrid();
     void applyOffsets();
     void drawText(const QString &objectName, const QString &item, const RecordingDevice::TextOut &text, double ppi);
+    void drawBars(const QString &objectName, const QList<QRect> &dots, double ppi);
 
     AppServices &m_services;
     int m_templateId;

@@ -89,6 +89,42 @@ private:
     QColor m_fill = kUnselected;
 };
 
+// A barcode item: its box with the symbol of a sample drawn in it, bars in
+// tenths of a millimetre as the print lays them out.
+class DesignSymbol : public DesignLabel {
+public:
+    DesignSymbol(const QString &itemName, const QFont &fineFont, QSizeF box, QList<QRect> bars)
+        : DesignLabel(itemName, QString(), fineFont, box), m_bars(std::move(bars))
+    {
+    }
+    void paint(QPainter *p, const QStyleOptionGraphicsItem *o, QWidget *w) override
+    {
+        DesignLabel::paint(p, o, w);
+        for (const QRect &r : m_bars)
+            p->fillRect(r, Qt::black);
+    }
+
+private:
+    QList<QRect> m_bars;
+};
+
+// The symbol of a barcode item at the layout's size, its box's corner at
+// (0, 0), in tenths of a millimetre (a device of 254 dpi).
+QList<QRect> symbolBars(const ItemLayout &layout, BarcodeKind kind, const QString &data)
+{
+    RecordingDevice device;
+    device.fixedDpiX = device.fixedDpiY = 254;
+    ItemLayout at = layout;
+    at.ctlXTenthMm = at.ctlYTenthMm = 0;
+    device.beginDocument();
+    printBarcode(device, at, kind, data);
+    device.endDocument();
+    QList<QRect> bars;
+    for (const RecordingDevice::Bars &b : device.bars)
+        bars += b.dots;
+    return bars;
+}
+
 QSpinBox *spinBox(const QString &name, int min, int max, QWidget *parent)
 {
     auto *s = new QSpinBox(parent);
@@ -861,6 +897,25 @@ void TfmTemplateDesigner::paintItem(const QString &nameIn)
     const ItemLayout &l = it->layout;
     if (!l.needPrint)
         return;
+    BarcodeKind kind;
+    if (barcodeKindOf(l.ctlType, &kind)) {
+        // The symbol of the carried item's sample (or the fixed text).
+        QString data = l.barText.trimmed();
+        if (data.isEmpty()) {
+            const QString source = (l.barSource.trimmed().isEmpty() ? DefaultBarcodeSource : l.barSource).toUpper();
+            data = m_items.value(source).ctlData.trimmed();
+        }
+        if (data.isEmpty())
+            data = QStringLiteral("0123456789");
+        QFont f = qFontFor(DeviceFont{});
+        f.setPixelSize(int(9 * 254.0 / 72.0 * kFontFine));
+        auto *symbol = new DesignSymbol(name, f, QSizeF(l.ctlWTenthMm, l.ctlHTenthMm), symbolBars(l, kind, data));
+        symbol->setPos(l.ctlXTenthMm, l.ctlYTenthMm);
+        m_scene->addItem(symbol);
+        m_drawn.insert(name, {{name, it->label, QPointF(l.ctlXTenthMm, l.ctlYTenthMm), f}});
+        repaintSelection();
+        return;
+    }
     QString text = l.initValue.trimmed();
     if (text.isEmpty())
         text = it->ctlData;
