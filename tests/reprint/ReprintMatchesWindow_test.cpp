@@ -17,6 +17,7 @@
 #include "cli/PrintCommand.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
+#include "support/TestServer.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/TemplateRepository.h"
 #include "base/Prompt.h"
@@ -86,15 +87,18 @@ QStringList placed(const RecordingDevice &d)
     return out;
 }
 
-class ReprintMatchesWindow : public ::testing::TestWithParam<int> {};
+// Every case on the embedded file and on the office's server.
+class ReprintMatchesWindow : public ::testing::TestWithParam<std::tuple<int, TestEngine>> {};
 
 TEST_P(ReprintMatchesWindow, StoredBillPrintsTheWindowsPage)
 {
-    const KindCase &c = kindCases().at(size_t(GetParam()));
+    const KindCase &c = kindCases().at(size_t(std::get<0>(GetParam())));
     const BillKind &kind = *billKindByName(QLatin1String(c.code));
     SCOPED_TRACE(c.code);
+    if (std::get<1>(GetParam()) == TestEngine::Server)
+        SKIP_WITHOUT_TEST_SERVER();
 
-    TestRunDir run;
+    TestRunDir run(std::get<1>(GetParam()));
     ASSERT_TRUE(run.isValid());
     AppServices services(run.runPath());
     ScriptedPrompter prompts;
@@ -172,10 +176,13 @@ TEST_P(ReprintMatchesWindow, StoredBillPrintsTheWindowsPage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBankKind, ReprintMatchesWindow, ::testing::Range(0, int(kindCases().size())),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(kindCases().at(size_t(info.param)).code) + "_"
-                                    + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(EveryBankKind, ReprintMatchesWindow,
+                         ::testing::Combine(::testing::Range(0, int(kindCases().size())),
+                                            ::testing::Values(TestEngine::Embedded, TestEngine::Server)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, TestEngine>> &info) {
+                             const int i = std::get<0>(info.param);
+                             return std::string(kindCases().at(size_t(i)).code) + "_" + std::to_string(i) + "_"
+                                    + (std::get<1>(info.param) == TestEngine::Server ? "Server" : "Embedded");
                          });
 
 } // namespace
