@@ -144,6 +144,57 @@ QString withRowId(const QString &createSql)
     return out;
 }
 
+// "FROM (select ...)" without a name: the server wants one for every
+// subquery in FROM.
+QString namedSubqueries(const QString &sql)
+{
+    static const QRegularExpression fromParen(QStringLiteral(R"(\bFROM\s*\(\s*(?:SELECT|WITH)\b)"), CI);
+    static const QRegularExpression nextWord(QStringLiteral(R"(^\s*(\w+))"), CI);
+    static const QStringList notAName{QStringLiteral("where"),  QStringLiteral("group"),  QStringLiteral("order"),
+                                      QStringLiteral("limit"),  QStringLiteral("union"),  QStringLiteral("except"),
+                                      QStringLiteral("intersect"), QStringLiteral("having"), QStringLiteral("join"),
+                                      QStringLiteral("inner"),  QStringLiteral("left"),   QStringLiteral("right"),
+                                      QStringLiteral("full"),   QStringLiteral("cross"),  QStringLiteral("on"),
+                                      QStringLiteral("offset"), QStringLiteral("window"), QStringLiteral("for")};
+    QString out = sql;
+    int from = 0, n = 0;
+    while (true) {
+        const auto m = fromParen.match(out, from);
+        if (!m.hasMatch())
+            break;
+        // Inside a quoted text? Count the quotes before it.
+        if (out.left(m.capturedStart(0)).count(u'\'') % 2 == 1) {
+            from = m.capturedEnd(0);
+            continue;
+        }
+        int open = int(out.indexOf(u'(', m.capturedStart(0)));
+        int depth = 0, i = open;
+        QChar quote;
+        for (; i < out.size(); ++i) {
+            const QChar c = out.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (c == u'\'' || c == u'"')
+                quote = c;
+            else if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth == 0)
+                break;
+        }
+        if (i >= out.size())
+            break;
+        const auto w = nextWord.match(out.mid(i + 1));
+        const bool named = w.hasMatch() && !notAName.contains(w.captured(1).toLower());
+        if (!named)
+            out.insert(i + 1, QStringLiteral(" AS __sub%1").arg(n++));
+        from = open + 1;
+    }
+    return out;
+}
+
 TranslatedSql translateForServer(const QString &input)
 {
     TranslatedSql out;
@@ -222,6 +273,7 @@ TranslatedSql translateForServer(const QString &input)
         sql.insert(end, QStringLiteral(" LIMIT ") + limit);
     }
 
+    sql = namedSubqueries(sql);
     if (creates)
         sql = withRowId(sql);
     out.sql = sql;
@@ -264,6 +316,13 @@ QStringList serverPreludeStatements()
                        "EXCEPTION WHEN others THEN RETURN NULL; END $f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION cdate(t citext) RETURNS text LANGUAGE sql IMMUTABLE "
                        "AS $f$ SELECT cdate(t::text) $f$"),
+        // Trimmed text still compares without regard to case.
+        QStringLiteral("CREATE OR REPLACE FUNCTION ltrim(t citext) RETURNS citext LANGUAGE sql IMMUTABLE "
+                       "AS $f$ SELECT ltrim(t::text)::citext $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION rtrim(t citext) RETURNS citext LANGUAGE sql IMMUTABLE "
+                       "AS $f$ SELECT rtrim(t::text)::citext $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION btrim(t citext) RETURNS citext LANGUAGE sql IMMUTABLE "
+                       "AS $f$ SELECT btrim(t::text)::citext $f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION round(d double precision, n integer) RETURNS double precision "
                        "LANGUAGE sql IMMUTABLE AS $f$ SELECT round(d::numeric, n)::double precision $f$"),
     };

@@ -41,7 +41,7 @@ TestRunDir::TestRunDir(TestEngine engine)
 
 TestRunDir::~TestRunDir() = default;
 
-TestRunDir::TestRunDir() : TestRunDir(TestEngine::Embedded) {}
+TestRunDir::TestRunDir() : TestRunDir(defaultTestEngine()) {}
 
 QString TestRunDir::runPath() const { return m_dir.path() + "/"; }
 QString TestRunDir::dbPath() const { return runPath() + "Data/EPData.ini"; }

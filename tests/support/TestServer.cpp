@@ -34,6 +34,12 @@ void adminExec(const QString &sql)
 
 } // namespace
 
+TestEngine defaultTestEngine()
+{
+    return qEnvironmentVariable("SLIP_TEST_ENGINE") == QLatin1String("server") ? TestEngine::Server
+                                                                             : TestEngine::Embedded;
+}
+
 QString testServerUri()
 {
     static const QString uri = [] {

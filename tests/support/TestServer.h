@@ -10,6 +10,11 @@
 
 enum class TestEngine { Embedded, Server };
 
+// The engine of a TestRunDir made without one: the server when the test
+// program runs with SLIP_TEST_ENGINE=server (a whole program's tests run
+// again on the server), else the embedded file.
+TestEngine defaultTestEngine();
+
 // The URI of the cluster's maintenance database; empty when no cluster runs.
 QString testServerUri();
 
