@@ -750,6 +750,14 @@ void DbConnection::syncCounters(const QString &table)
     }
 }
 
+void DbConnection::notify(const QString &channel, const QString &payload)
+{
+    if (!isServer())
+        return;
+    runOnServer(QStringLiteral("SELECT pg_notify(:channel, :payload)"),
+                {{QStringLiteral("channel"), checkedName(channel)}, {QStringLiteral("payload"), payload}});
+}
+
 QStringList DbConnection::tableNames()
 {
     if (isServer()) {

@@ -188,6 +188,10 @@ public:
     // After rows were written with their keys given: the next key handed out
     // follows the largest one (the embedded engine does so by itself).
     void syncCounters(const QString &table);
+    // Announces payload on a channel (a plain name) to every desk listening
+    // on the server (ServerNotices), when the current transaction commits;
+    // nothing on the embedded file, which has no other desks.
+    void notify(const QString &channel, const QString &payload);
     // Every table of the database (names as the engine keeps them).
     QStringList tableNames();
 

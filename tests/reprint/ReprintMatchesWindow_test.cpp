@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
@@ -215,6 +216,44 @@ TEST(TemplateChangesReachWindows, OpenWindowTakesTheChangedSettings)
     EXPECT_EQ(form.controlText(QStringLiteral("zdNian")), QStringLiteral("贰零贰陆"));
     EXPECT_TRUE(form.isChecked(QStringLiteral("cfgDateChinese")));
     EXPECT_TRUE(form.saveState().saved());
+}
+
+} // namespace
+
+namespace {
+
+// Two desks on the office's server: a setting another desk changes reaches
+// the bill window open here, through the server's notices.
+TEST(OnServerNotices, ATemplateChangedAtAnotherDeskReachesTheOpenWindow)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestRunDir run(TestEngine::Server);
+    AppServices services(run.runPath());
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+    BillFormHooks hooks;
+    hooks.today = [] { return QDate(2026, 3, 5); };
+    hooks.runCommand = [](const QString &) {};
+    TfmCheckZP form(services, hooks);
+    ASSERT_TRUE(form.openForm());
+    TemplateRepository(services.db()).setConfig(form.formTemplateId(), QStringLiteral("cfgDateChinese"),
+                                                QStringLiteral("0"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.controlText(QStringLiteral("zdNian")), QStringLiteral("2026"));
+
+    // The other desk: its own connection, its own program.
+    DbConnection otherDesk(run.connectionString());
+    otherDesk.exec(QStringLiteral("update DMTable set DMValue='1' where CheckTypeID=:id and DMName='cfgDateChinese'"),
+                   {{QStringLiteral("id"), form.formTemplateId()}});
+    otherDesk.notify(QStringLiteral("slipdeck_templates"),
+                     QStringLiteral("4242@otherdesk:") + QString::number(form.formTemplateId()));
+    for (int i = 0; i < 100 && form.controlText(QStringLiteral("zdNian")) != QStringLiteral("贰零贰陆"); ++i) {
+        QThread::msleep(20);
+        TemplateChanges::instance().pollServer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(form.controlText(QStringLiteral("zdNian")), QStringLiteral("贰零贰陆"));
+    EXPECT_TRUE(form.isChecked(QStringLiteral("cfgDateChinese")));
 }
 
 } // namespace
