@@ -283,6 +283,7 @@ TEST(Concurrency, ATakeoverKilledHalfWayIsToldAtTheNextStartAndCanBeUndone)
     EXPECT_EQ(here.scalarText("select count(*) from CKPersonalInfoTable where 全称='老版本单位'"), "0");
     EXPECT_FALSE(QFile::exists(run.path("Image/tpl0.jpg")));
     EXPECT_TRUE(Up2NewVersion::interruptedTakeoverMessage(run.runPath()).isEmpty());
+}
 
 // Two desks saving into the office's server at the same moment: every save
 // kept, each under a key of its own and with its own number.
