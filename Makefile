@@ -1,10 +1,12 @@
 # make run   — install what is missing, build, start the program (build/run/)
-# make test  — install what is missing, build, start CUPS with a PDF queue, run every test
+# make test  — install what is missing, build, start CUPS with a PDF queue and a
+#              throw-away PostgreSQL cluster ($(BUILD)/pg), run every test
+# make pg-stop — stop that cluster
 # make package — build, then the Debian package $(BUILD)/slipdeck_<version>_<arch>.deb
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps configure build run test package bench clean fuzz fuzz-configure fuzz-run fuzz-sheet-run
+.PHONY: all deps configure build run test pg-stop package bench clean fuzz fuzz-configure fuzz-run fuzz-sheet-run
 
 all: build
 
@@ -24,7 +26,11 @@ run: build
 
 test: build
 	@bash scripts/start-cups.sh
+	@bash scripts/start-postgres.sh $(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+pg-stop:
+	@bash scripts/start-postgres.sh $(BUILD) stop
 
 # CPack packs the programs and data of the finished build (nothing is compiled again).
 package: build
@@ -38,6 +44,7 @@ bench: build
 	bash scripts/bench.sh $(BUILD) $(BENCH_SIZES)
 
 clean:
+	-@bash scripts/start-postgres.sh $(BUILD) stop
 	rm -rf $(BUILD)
 
 # The package fuzz target: a clang build of the core with libFuzzer and

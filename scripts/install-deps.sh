@@ -11,7 +11,7 @@ PKGS=(
   # build
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n
-  libsqlite3-dev libgtest-dev libgmock-dev
+  libsqlite3-dev libpq-dev libgtest-dev libgmock-dev
   liborcus-dev libixion-dev libfreexl-dev libgsf-1-dev libxlsxwriter-dev libboost-dev
   libjpeg62-turbo-dev zlib1g-dev libzint-dev
   # fonts the program and its tests print with
@@ -26,6 +26,8 @@ PKGS=(
   cups cups-client cups-bsd printer-driver-cups-pdf
   dpkg-dev lintian
   python3 python3-openpyxl python3-xlwt
+  # the office's database server the server tests start (initdb, pg_ctl; citext)
+  postgresql postgresql-contrib
   # the benchmarks: time for CPU and memory, sqlite3 for their data
   time sqlite3
 )

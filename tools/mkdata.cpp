@@ -3,6 +3,9 @@
 // 使用说明.txt from the schema, seed and content sources compiled into the
 // program, replacing older copies. The
 // build runs it whenever those sources change.
+// slipdeck-mkdata --server URI [--from DATA_FOLDER]: builds an office's shared
+// database on an empty server database, with the delivered content or with
+// one clerk's data folder.
 // slipdeck-mkdata --icons <themedir>: draws the program's icon into an icon
 // theme folder (<themedir>/<n>x<n>/apps/slipdeck.png), for the package.
 
@@ -11,6 +14,7 @@
 #include "db/Database.h"
 #include "templates/ContentBuilder.h"
 #include "templates/SystemPictures.h"
+#include "templates/ServerData.h"
 
 #include <QGuiApplication>
 #include <QDir>
@@ -20,9 +24,19 @@
 namespace {
 const char kUsage[] =
     "usage: slipdeck-mkdata <outdir>\n"
+    "       slipdeck-mkdata --server <URI> [--from <datafolder>]\n"
     "       slipdeck-mkdata --icons <themedir>\n"
     "Writes <outdir>/EPData.ini, Template.a01, Image/*.jpg, Config.ini and\n"
     "使用说明.txt, the content a new data folder starts from.\n"
+    "  --server <URI>       build an office's shared database on an empty\n"
+    "                       PostgreSQL database (URI such as\n"
+    "                       postgresql://slipdeck@dbhost/office): the schema and\n"
+    "                       the delivered content; a database that is not\n"
+    "                       empty is refused. The password comes from ~/.pgpass.\n"
+    "  --from <datafolder>  with --server: copy this program folder (or its\n"
+    "                       Data folder) instead: bills, address book,\n"
+    "                       dictionaries, templates with their pictures,\n"
+    "                       settings; every row is read back and compared\n"
     "  --icons <themedir>   draw the program's icon into an icon theme folder\n"
     "                       (<themedir>/<n>x<n>/apps/slipdeck.png, every size)\n"
     "  -h, --help           show this text\n";
@@ -44,6 +58,40 @@ int main(int argc, char **argv)
     }
     if (args.size() == 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if ((args.size() == 3 || args.size() == 5) && args.at(1) == QLatin1String("--server")) {
+        const QString uri = args.at(2);
+        QString from;
+        if (args.size() == 5) {
+            if (args.at(3) != QLatin1String("--from")) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            from = args.at(4);
+        }
+        if (!isServerConnectionString(uri)) {
+            std::fprintf(stderr, "slipdeck-mkdata: not a server URI (postgresql://...): %s\n",
+                         qPrintable(serverUriForDisplay(uri)));
+            return 2;
+        }
+        try {
+            DbConnection server(uri);
+            if (from.isEmpty()) {
+                ServerData::buildDelivered(server);
+                std::printf("slipdeck-mkdata: %s built with the delivered content\n",
+                            qPrintable(serverUriForDisplay(uri)));
+            } else {
+                const ServerData::CopyReport r = ServerData::copyFolder(server, from);
+                for (const QString &t : r.tables)
+                    std::printf("  %s\n", t.toUtf8().constData());
+                std::printf("slipdeck-mkdata: %d rows and %d pictures copied to %s, every row checked\n", r.rows,
+                            r.pictures, qPrintable(serverUriForDisplay(uri)));
+            }
+        } catch (const DbError &e) {
+            std::fprintf(stderr, "slipdeck-mkdata: %s\n", e.message().toUtf8().constData());
+            return 1;
+        }
         return 0;
     }
     if (args.size() != 2 || args.at(1).startsWith(u'-')) {

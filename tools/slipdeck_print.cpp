@@ -5,6 +5,7 @@
 #include "base/RunPath.h"
 #include "ui/bills/SystemPrinter.h"
 #include "cli/PrintCommand.h"
+#include "db/Database.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -34,7 +35,8 @@ int main(int argc, char **argv)
         runPath += u'/';
     // Only a real program folder gets the font file: a mistyped --run-path is
     // refused by the command, with nothing created on the way.
-    if (QFileInfo(runPath + QLatin1String(RunPath::kDataDir) + QStringLiteral("EPData.ini")).isFile())
+    if (QFileInfo(runPath + QLatin1String(RunPath::kDataDir) + QStringLiteral("EPData.ini")).isFile()
+        || !configuredServer(runPath).isEmpty())
         FontMap::prepareFontconfig(runPath + QLatin1String(RunPath::kTempDir)
                                    + QStringLiteral("fonts/slipdeck-fonts.conf"));
 

@@ -7,6 +7,7 @@
 #include "refdata/DAOPerson.h"
 #include "refdata/DMServices.h"
 #include "templates/CheckTypeCatalog.h"
+#include "templates/TemplateRepository.h"
 
 #include <QStringList>
 
@@ -26,7 +27,12 @@ QString AppServices::versionText(int mode)
 
 DbConnection &AppServices::db()
 {
-    m_db->ensureConnectionString(mainConnectionString(m_runPath));
+    if (m_db->connectionString().isEmpty()) {
+        m_db->ensureConnectionString(mainConnectionString(m_runPath));
+        // On an office's server, template changes made at other desks reach
+        // this program's windows.
+        TemplateChanges::instance().listenTo(m_db->connectionString());
+    }
     return *m_db;
 }
 

@@ -79,6 +79,15 @@ ClearReport clearCaches(DbConnection &db, const QString &runPath)
 
 DatabaseCheckReport checkDatabase(const QString &runPath)
 {
+    // The office's server keeps its own files sound: its tables are checked.
+    if (const QString server = configuredServer(runPath); !server.isEmpty()) {
+        const DataBuilder::DatabaseCheck check =
+            DataBuilder::checkServerDatabase(server, DataBuilder::SchemaCheck::BeforeUpgrade);
+        if (check.state == DataBuilder::DatabaseCheck::State::Sound)
+            return {true, kDatabaseSound};
+        return {false, QStringLiteral("服务器上的数据库不能使用：\n%1\n\n问题：%2")
+                           .arg(serverUriForDisplay(server), check.problem)};
+    }
     const QString path = runPath + QStringLiteral("Data/EPData.ini");
     const DataBuilder::DatabaseCheck check =
         DataBuilder::checkMainDatabase(path, DataBuilder::SchemaCheck::BeforeUpgrade, DataBuilder::EngineCheck::Full);

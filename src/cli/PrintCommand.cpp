@@ -165,8 +165,10 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
     }
 
     const QString runPath = withSlash(p.isSet(o.runPath) ? p.value(o.runPath) : defaultRunPath);
-    const QString dbFile = runPath + QStringLiteral("Data/EPData.ini");
-    if (!QFileInfo::exists(dbFile)) {
+    // The office's server when the folder's Config.ini names one.
+    const QString server = configuredServer(runPath);
+    const QString dbFile = server.isEmpty() ? runPath + QStringLiteral("Data/EPData.ini") : serverUriForDisplay(server);
+    if (server.isEmpty() && !QFileInfo::exists(dbFile)) {
         err << QStringLiteral("找不到数据库：") << dbFile << Qt::endl;
         return kBadRequest;
     }
@@ -176,7 +178,9 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
     // schema: reading every page would cost more than the print as the data
     // grows; the program checks the whole file after an unclean end.
     const DataBuilder::DatabaseCheck check =
-        DataBuilder::checkMainDatabase(dbFile, DataBuilder::SchemaCheck::Complete, DataBuilder::EngineCheck::SchemaOnly);
+        server.isEmpty() ? DataBuilder::checkMainDatabase(dbFile, DataBuilder::SchemaCheck::Complete,
+                                                          DataBuilder::EngineCheck::SchemaOnly)
+                         : DataBuilder::checkServerDatabase(server);
     if (check.state != DataBuilder::DatabaseCheck::State::Sound) {
         err << QStringLiteral("数据库不能使用：") << dbFile << QStringLiteral("：") << check.problem << Qt::endl;
         return kPrintFailed;
@@ -196,8 +200,9 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         // Listing only reads, and so does everything on a file that cannot be
         // written: such a connection leaves the file exactly as it is.
         const QFileInfo dbInfo(dbFile);
-        db.setReadOnly(p.isSet(o.listTemplates) || !dbInfo.isWritable()
-                       || !QFileInfo(dbInfo.absolutePath()).isWritable());
+        db.setReadOnly(p.isSet(o.listTemplates)
+                       || (server.isEmpty()
+                           && (!dbInfo.isWritable() || !QFileInfo(dbInfo.absolutePath()).isWritable())));
         db.open();
         CheckTypeCatalog catalog(db);
 

@@ -72,9 +72,13 @@ bool TDBTable::addColumn(const QString &table, const QString &column, DbConnecti
         return false;
     }
     try {
-        conn.exec(QStringLiteral("alter table \"") + DbConnection::checkedName(table)
-                  + QStringLiteral("\" add column \"") + DbConnection::checkedName(column)
-                  + QStringLiteral("\" ") + definition);
+        // The server keeps unquoted names in lower case: a quoted name must
+        // be written so to find the table.
+        const auto name = [&conn](const QString &n) {
+            return u'"' + (conn.isServer() ? DbConnection::checkedName(n).toLower() : DbConnection::checkedName(n)) + u'"';
+        };
+        conn.exec(QStringLiteral("alter table ") + name(table) + QStringLiteral(" add column ") + name(column)
+                  + u' ' + definition);
         return true;
     } catch (const DbError &e) {
         if (error)

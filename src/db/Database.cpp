@@ -5,6 +5,9 @@
 #include "db/PreviousFormat.h"
 
 #include "db/SqlDialect.h"
+#include "db/ServerConnection.h"
+
+#include "base/IniFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,6 +16,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <sys/statvfs.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cctype>
@@ -25,10 +29,43 @@ DbError::DbError(const QString &message, int code)
 
 bool DbError::isBusy() const { return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED; }
 
+bool DbError::isServerLost() const { return m_code == kServerLostCode; }
+
 // ---------------------------------------------------------------- strings
+
+namespace {
+QString &serverPassword()
+{
+    static QString password;
+    return password;
+}
+} // namespace
+
+QString configuredServer(const QString &runPath)
+{
+    const QString config = runPath + QStringLiteral("Config.ini");
+    if (!QFileInfo::exists(config))
+        return {};
+    return IniFile(config).readString(QStringLiteral("Database"), QStringLiteral("Server")).trimmed();
+}
+
+bool isServerConnectionString(const QString &cs)
+{
+    return cs.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+           || cs.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+void setServerPassword(const QString &password) { serverPassword() = password; }
+
+QString serverUriForDisplay(const QString &uri) { return ServerConnection::withoutPassword(uri); }
+
+QString serverHostOf(const QString &uri) { return ServerConnection::hostOf(uri); }
 
 QString mainConnectionString(const QString &runPath)
 {
+    const QString server = configuredServer(runPath);
+    if (!server.isEmpty())
+        return server;
     return fileConnectionString(runPath + QStringLiteral("Data/EPData.ini"));
 }
 
@@ -507,12 +544,25 @@ void DbConnection::setConnectionString(const QString &cs)
     m_connectionString = cs;
 }
 
-QString DbConnection::databasePath() const { return databasePathFromConnectionString(m_connectionString); }
+QString DbConnection::databasePath() const
+{
+    return isServer() ? QString() : databasePathFromConnectionString(m_connectionString);
+}
+
+bool DbConnection::isServer() const { return isServerConnectionString(m_connectionString); }
 
 void DbConnection::open(bool create)
 {
     if (m_db)
         return;
+    if (isServer()) {
+        if (m_pg && !ServerConnection::isBroken(m_pg))
+            return;
+        close();
+        m_pg = ServerConnection::connect(m_connectionString, serverPassword(), m_readOnly, m_busyTimeoutMs);
+        m_pgCancel = PQgetCancel(m_pg);
+        return;
+    }
     const QString path = databasePath();
     if (path.isEmpty())
         throw DbError(QStringLiteral("No database file given in the connection string."));
@@ -590,6 +640,8 @@ void DbConnection::setReadOnly(bool readOnly)
 bool DbConnection::isReadOnly()
 {
     open();
+    if (m_pg)
+        return m_readOnly;
     return sqlite3_db_readonly(m_db, "main") == 1;
 }
 
@@ -598,6 +650,8 @@ void DbConnection::setBusyTimeout(int ms)
     m_busyTimeoutMs = ms;
     if (m_db)
         sqlite3_busy_timeout(m_db, ms);
+    if (m_pg)
+        runOnServer(QStringLiteral("SET lock_timeout = %1").arg(qMax(0, ms)), {});
 }
 
 void DbConnection::close()
@@ -605,6 +659,15 @@ void DbConnection::close()
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        m_savepointDepth = 0;
+    }
+    if (m_pgCancel) {
+        PQfreeCancel(static_cast<PGcancel *>(m_pgCancel));
+        m_pgCancel = nullptr;
+    }
+    if (m_pg) {
+        ServerConnection::disconnect(m_pg);
+        m_pg = nullptr;
         m_savepointDepth = 0;
     }
 }
@@ -615,8 +678,106 @@ sqlite3 *DbConnection::handle()
     return m_db;
 }
 
+void DbConnection::interrupt()
+{
+    if (m_db)
+        sqlite3_interrupt(m_db);
+    if (m_pgCancel) {
+        char why[256];
+        PQcancel(static_cast<PGcancel *>(m_pgCancel), why, sizeof why);
+    }
+}
+
+bool DbConnection::inTransaction()
+{
+    if (m_pg)
+        return ServerConnection::inTransaction(m_pg);
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+DbQuery DbConnection::runOnServer(const QString &sql, const SqlParams &params, int *affected)
+{
+    // A connection that broke between two actions is made again, unless a
+    // transaction was open on it (its work is gone: the statement fails).
+    if (m_pg && ServerConnection::isBroken(m_pg) && m_savepointDepth == 0)
+        close();
+    open();
+    QString text = sql;
+    // The row number of an insert, as the embedded engine keeps it.
+    static const QRegularExpression insert(QStringLiteral(R"(^\s*INSERT\s+INTO\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression returning(QStringLiteral(R"(\bRETURNING\b)"), QRegularExpression::CaseInsensitiveOption);
+    const bool inserts = insert.match(text).hasMatch() && !returning.match(text).hasMatch();
+    if (inserts) {
+        while (text.endsWith(u';') || (!text.isEmpty() && text.back().isSpace()))
+            text.chop(1);
+        text += QStringLiteral(" RETURNING rowid");
+    }
+    try {
+        ServerConnection::Result r = ServerConnection::run(m_pg, text, params);
+        if (affected)
+            *affected = r.affected;
+        if (inserts) {
+            if (!r.rows.isEmpty())
+                m_lastRowId = sqlValueToInt(r.rows.last().value(0));
+            return DbQuery();
+        }
+        return DbQuery(std::move(r.fields), std::move(r.rows));
+    } catch (const DbError &e) {
+        if (e.isServerLost()) {
+            // Whatever was open is gone with the connection; the next
+            // action connects again.
+            close();
+        }
+        throw;
+    }
+}
+
+void DbConnection::syncCounters(const QString &table)
+{
+    if (!isServer())
+        return;
+    const QString t = checkedName(table).toLower();
+    const DbQuery serials = query(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                                 "WHERE table_schema = current_schema() AND table_name = :t "
+                                                 "AND column_default LIKE 'nextval(%'"),
+                                  {{"t", t}});
+    for (const QString &column : serials.columnTexts(0)) {
+        const QString c = checkedName(column);
+        runOnServer(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
+                                   "coalesce((SELECT max(") + c + QStringLiteral(") FROM ") + t
+                        + QStringLiteral("), 0) + 1, false)"),
+                    {{QString(), t}, {QString(), c}});
+    }
+}
+
+void DbConnection::notify(const QString &channel, const QString &payload)
+{
+    if (!isServer())
+        return;
+    runOnServer(QStringLiteral("SELECT pg_notify(:channel, :payload)"),
+                {{QStringLiteral("channel"), checkedName(channel)}, {QStringLiteral("payload"), payload}});
+}
+
+QStringList DbConnection::tableNames()
+{
+    if (isServer()) {
+        return query(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                    "WHERE table_schema = current_schema() ORDER BY table_name"))
+            .columnTexts(0);
+    }
+    return query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                "AND name NOT LIKE 'sqlite%' ORDER BY name"))
+        .columnTexts(0);
+}
+
 int DbConnection::exec(const QString &sql, const SqlParams &params)
 {
+    if (isServer()) {
+        const TranslatedSql t = translateDialect(sql, SqlTarget::Server);
+        int affected = 0;
+        runOnServer(t.sql, mergeParams(params, t.params), &affected);
+        return affected;
+    }
     open();
     const TranslatedSql t = translateDialect(sql);
     Statement st(m_db, t.sql, mergeParams(params, t.params));
@@ -627,6 +788,10 @@ int DbConnection::exec(const QString &sql, const SqlParams &params)
 
 DbQuery DbConnection::query(const QString &sql, const SqlParams &params)
 {
+    if (isServer()) {
+        const TranslatedSql t = translateDialect(sql, SqlTarget::Server);
+        return runOnServer(t.sql, mergeParams(params, t.params));
+    }
     open();
     const TranslatedSql t = translateDialect(sql);
     Statement st(m_db, t.sql, mergeParams(params, t.params));
@@ -655,6 +820,8 @@ QString DbConnection::scalarText(const QString &sql, const SqlParams &params)
 
 qint64 DbConnection::lastInsertRowId()
 {
+    if (isServer())
+        return m_lastRowId;
     open();
     return sqlite3_last_insert_rowid(m_db);
 }
@@ -675,6 +842,14 @@ QString DbConnection::checkedName(const QString &name)
 
 QStringList DbConnection::columnNames(const QString &table)
 {
+    if (isServer()) {
+        // Names unquoted in the statements are kept in lower case.
+        const DbQuery q = query(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                               "WHERE table_schema = current_schema() AND table_name = :t "
+                                               "AND column_name <> 'rowid' ORDER BY ordinal_position"),
+                                {{"t", table.toLower()}});
+        return q.columnTexts(0);
+    }
     const DbQuery q = query(QStringLiteral("SELECT name FROM pragma_table_info(:t)"), {{"t", table}});
     QStringList out;
     for (int i = 0; i < q.recordCount(); ++i)
@@ -682,8 +857,26 @@ QStringList DbConnection::columnNames(const QString &table)
     return out;
 }
 
+QStringList DbConnection::integerColumns(const QString &table)
+{
+    if (isServer())
+        return query(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                    "WHERE table_schema = current_schema() AND table_name = :t "
+                                    "AND column_name <> 'rowid' AND data_type IN ('bigint', 'integer', 'smallint') "
+                                    "ORDER BY ordinal_position"),
+                     {{"t", table.toLower()}})
+            .columnTexts(0);
+    return query(QStringLiteral("SELECT name FROM pragma_table_info(:t) WHERE upper(type) LIKE '%INT%'"), {{"t", table}})
+        .columnTexts(0);
+}
+
 bool DbConnection::tableExists(const QString &table)
 {
+    if (isServer())
+        return !query(QStringLiteral("SELECT 1 FROM information_schema.tables "
+                                     "WHERE table_schema = current_schema() AND table_name = :t"),
+                      {{"t", table.toLower()}})
+                    .isEmpty();
     return !query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = :t COLLATE NOCASE"),
                   {{"t", table}})
                 .isEmpty();
@@ -705,9 +898,12 @@ DbTransaction::DbTransaction(DbConnection &conn) : m_conn(conn)
     // Outside any transaction: start as a writer at once. A transaction that
     // reads first and asks for the write lock later cannot wait for another
     // writer (the engine answers "locked" at once to avoid a deadlock).
-    const bool outermost = sqlite3_get_autocommit(m_conn.m_db) != 0;
+    const bool outermost = !m_conn.inTransaction();
     if (outermost) {
-        m_conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_conn.m_savepointDepth = 0;
+        // The server lets other clerks read and write rows of their own
+        // meanwhile; a conflict on the same rows waits for the other.
+        m_conn.exec(m_conn.isServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         ++m_conn.m_savepointDepth;
         return;
     }
@@ -749,7 +945,7 @@ void DbTransaction::rollback()
         return;
     if (m_name.isEmpty()) {
         // The engine may have rolled back by itself already (some errors do).
-        if (sqlite3_get_autocommit(m_conn.m_db) == 0)
+        if (m_conn.inTransaction())
             m_conn.exec(QStringLiteral("ROLLBACK"));
         return;
     }
@@ -903,7 +1099,7 @@ struct DbPrepared::Impl {
 
 DbPrepared::DbPrepared(DbConnection &conn, const QString &sql) : m_conn(conn), m_impl(new Impl)
 {
-    const TranslatedSql t = translateDialect(sql);
+    const TranslatedSql t = translateDialect(sql, conn.isServer() ? SqlTarget::Server : SqlTarget::Embedded);
     m_impl->sql = t.sql;
     m_impl->added = t.params;
 }
@@ -912,6 +1108,8 @@ DbPrepared::~DbPrepared() { delete m_impl; }
 
 bool DbPrepared::run(const SqlParams &params)
 {
+    if (m_conn.isServer())
+        return !m_conn.runOnServer(m_impl->sql, mergeParams(params, m_impl->added)).isEmpty();
     m_conn.open();
     if (!m_impl->st)
         m_impl->st = std::make_unique<Statement>(m_conn.handle(), m_impl->sql, mergeParams(params, m_impl->added));
@@ -930,6 +1128,8 @@ bool DbPrepared::run(const SqlParams &params)
 
 DbQuery DbPrepared::query(const SqlParams &params)
 {
+    if (m_conn.isServer())
+        return m_conn.runOnServer(m_impl->sql, mergeParams(params, m_impl->added));
     m_conn.open();
     if (!m_impl->st)
         m_impl->st = std::make_unique<Statement>(m_conn.handle(), m_impl->sql, mergeParams(params, m_impl->added));
@@ -964,8 +1164,20 @@ struct DbCursor::Impl {
     Statement st;
 };
 
+// On the server the rows come in one answer and are handed out from memory.
+struct ServerCursorRows {
+    DbQuery rows;
+    int next = 0;
+};
+
 DbCursor::DbCursor(DbConnection &conn, const QString &sql, const SqlParams &params)
 {
+    if (conn.isServer()) {
+        const TranslatedSql t = translateDialect(sql, SqlTarget::Server);
+        m_server = new ServerCursorRows{conn.runOnServer(t.sql, mergeParams(params, t.params)), 0};
+        m_fields = m_server->rows.fieldNames();
+        return;
+    }
     conn.open();
     const TranslatedSql t = translateDialect(sql);
     m_impl = new Impl(conn.handle(), t.sql, mergeParams(params, t.params));
@@ -974,12 +1186,24 @@ DbCursor::DbCursor(DbConnection &conn, const QString &sql, const SqlParams &para
         m_fields << QString::fromUtf8(sqlite3_column_name(m_impl->st.get(), i));
 }
 
-DbCursor::~DbCursor() { delete m_impl; }
+DbCursor::~DbCursor()
+{
+    delete m_impl;
+    delete m_server;
+}
 
 bool DbCursor::next(QVector<QVariant> &row)
 {
     if (m_atEnd)
         return false;
+    if (m_server) {
+        if (m_server->next >= m_server->rows.recordCount()) {
+            m_atEnd = true;
+            return false;
+        }
+        row = m_server->rows.rows().at(m_server->next++);
+        return true;
+    }
     if (m_impl->st.step() != SQLITE_ROW) {
         m_atEnd = true;
         // Let go of the statement (and its read lock) at once.

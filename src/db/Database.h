@@ -1,9 +1,12 @@
 #pragma once
 
-// Engine adapter over the sqlite3 C API. Every statement of the program goes
-// through DbConnection: values are always bound (":name" parameters), results
-// are read into memory, and every failure is raised as DbError carrying the
-// engine's own message text.
+// Engine adapter over two engines: the embedded SQLite file of a program
+// folder (sqlite3 C API), or an office's shared PostgreSQL server (libpq)
+// when the connection string is a server URI. Every statement of the program
+// goes through DbConnection in one dialect (SqlDialect translates it for the
+// engine): values are always bound (":name" parameters), results are read
+// into memory, and every failure is raised as DbError carrying the engine's
+// own message text.
 
 #include <QList>
 #include <QPair>
@@ -14,6 +17,7 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct pg_conn;
 
 class DbError : public std::runtime_error {
 public:
@@ -26,6 +30,9 @@ public:
     // Another program holds the database and did not let go within the
     // busy timeout.
     bool isBusy() const;
+    // The connection to the database server broke (or could not be made):
+    // nothing of the statement was kept; the next statement connects again.
+    bool isServerLost() const;
 
 private:
     QString m_message;
@@ -38,6 +45,13 @@ inline constexpr char kDatabaseBusyText[] =
     "数据库正被其他程序占用，等待后仍无法写入，本次操作没有保存。"
     "请稍后再试；如果一直如此，请关闭其他正在使用本数据库的程序（或另一个已打开的本软件）后重试。";
 
+// The code of DbError when the database server cannot be reached.
+inline constexpr int kServerLostCode = 1001;
+// What the clerk is told when the connection to the server breaks.
+inline constexpr char kServerLostText[] =
+    "与数据库服务器的连接中断了，本次操作没有保存，内容仍在窗口中。"
+    "请检查网络或询问管理员服务器是否在运行，然后再保存一次；下一次操作会自动重新连接。";
+
 // Named parameters, names with or without the leading ':'.
 // Usage: conn.query("select * from T where ID=:id", {{"id", 5}});
 using SqlParams = QList<QPair<QString, QVariant>>;
@@ -46,6 +60,21 @@ using SqlParams = QList<QPair<QString, QVariant>>;
 // (template packages).
 QString mainConnectionString(const QString &runPath);
 QString fileConnectionString(const QString &filePath);
+// The office's database server named in <runPath>Config.ini, section
+// [Database], key Server (a libpq connection URI such as
+// "postgresql://slipdeck@dbhost/office?sslmode=require"); empty when the
+// folder uses its own database file. A password in the URI is never used
+// (libpq's ~/.pgpass or the one asked at start).
+QString configuredServer(const QString &runPath);
+// True when the connection string names a database server, not a file.
+bool isServerConnectionString(const QString &connectionString);
+// The password asked at start for a server whose ~/.pgpass has none; kept in
+// memory only, for every later connection of this program.
+void setServerPassword(const QString &password);
+// The URI without its password, and the host it names, for messages.
+QString serverUriForDisplay(const QString &uri);
+QString serverHostOf(const QString &uri);
+
 // The file path after "Data Source=" (up to ";Persist Security Info" or the next ';').
 QString databasePathFromConnectionString(const QString &connectionString);
 
@@ -112,7 +141,10 @@ public:
     void ensureConnectionString(const QString &connectionString);
     void setConnectionString(const QString &connectionString);
     const QString &connectionString() const { return m_connectionString; }
+    // The database file; empty for a server.
     QString databasePath() const;
+    // True when the connection string names a database server.
+    bool isServer() const;
 
     // Opens an existing database file; a missing file fails with the engine's
     // message, and so does a 0-byte one (the engine would quietly turn it into
@@ -126,7 +158,7 @@ public:
     // True when the open connection cannot write (asked for, or the file is
     // read-only).
     bool isReadOnly();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
     // How long a statement waits for another program's lock, in ms (5000).
     void setBusyTimeout(int ms);
     void close();
@@ -141,12 +173,27 @@ public:
     QString scalarText(const QString &sql, const SqlParams &params = {});
     qint64 lastInsertRowId();
 
-    // Schema tests through PRAGMA table_info (never a probe query).
+    // Schema tests through the engine's catalogue (never a probe query).
     bool tableExists(const QString &table);
     bool columnExists(const QString &table, const QString &column);
     QStringList columnNames(const QString &table);
+    // The columns of the table that hold whole numbers.
+    QStringList integerColumns(const QString &table);
 
+    // The embedded engine's handle; null for a server.
     sqlite3 *handle();
+    // Asks the running statement of this connection (from another thread)
+    // to stop; it fails with an error.
+    void interrupt();
+    // After rows were written with their keys given: the next key handed out
+    // follows the largest one (the embedded engine does so by itself).
+    void syncCounters(const QString &table);
+    // Announces payload on a channel (a plain name) to every desk listening
+    // on the server (ServerNotices), when the current transaction commits;
+    // nothing on the embedded file, which has no other desks.
+    void notify(const QString &channel, const QString &payload);
+    // Every table of the database (names as the engine keeps them).
+    QStringList tableNames();
 
     // Table and column names may only come from fixed lists, but where a name
     // must be spliced into statement text it is checked to be a plain name.
@@ -156,10 +203,20 @@ public:
 private:
     QString m_connectionString;
     sqlite3 *m_db = nullptr;
+    pg_conn *m_pg = nullptr;
+    void *m_pgCancel = nullptr; // cancel handle of m_pg
     int m_savepointDepth = 0;
+    qint64 m_lastRowId = 0;
+    // Runs a translated statement on the server; reconnects a broken
+    // connection first when no transaction was open on it.
+    DbQuery runOnServer(const QString &sql, const SqlParams &params, int *affected = nullptr);
+    bool inTransaction();
     bool m_readOnly = false;
     int m_busyTimeoutMs = 5000;
     friend class DbTransaction;
+    friend class DbPrepared;
+    friend class DbCursor;
+    friend class DbRowSet;
 };
 
 // One statement prepared once and run again and again with new values (a

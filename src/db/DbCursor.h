@@ -8,6 +8,8 @@
 
 #include "db/Database.h"
 
+struct ServerCursorRows;
+
 class DbCursor {
 public:
     DbCursor(DbConnection &conn, const QString &sql, const SqlParams &params = {});
@@ -25,6 +27,7 @@ public:
 private:
     struct Impl;
     Impl *m_impl = nullptr;
+    ServerCursorRows *m_server = nullptr;
     QStringList m_fields;
     bool m_atEnd = false;
 };

@@ -7,6 +7,7 @@
 #include "templates/Up2NewVersion.h"
 #include "templates/ContentBuilder.h"
 #include "templates/SystemPictures.h"
+#include "templates/ServerData.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -154,6 +155,10 @@ bool addedByUpgrade(const QString &table, const QString &column)
 
 } // namespace
 
+namespace {
+void checkSchema(DbConnection &db, SchemaCheck schema, DatabaseCheck &check);
+}
+
 DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema, EngineCheck engine)
 {
     DatabaseCheck check;
@@ -180,6 +185,37 @@ DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema, EngineC
             check.problem = QStringLiteral("文件里没有任何数据表");
             return check;
         }
+        checkSchema(db, schema, check);
+    } catch (const DbError &e) {
+        check.state = DatabaseCheck::State::Damaged;
+        check.problem = QStringLiteral("无法读取：") + e.message();
+    }
+    return check;
+}
+
+DatabaseCheck checkServerDatabase(const QString &uri, SchemaCheck schema)
+{
+    DatabaseCheck check;
+    try {
+        DbConnection db(uri);
+        db.setReadOnly(true);
+        if (db.tableNames().isEmpty()) {
+            check.state = DatabaseCheck::State::Empty;
+            check.problem = QStringLiteral("服务器上的数据库里没有任何数据表（请先用 slipdeck-mkdata --server 建立）");
+            return check;
+        }
+        checkSchema(db, schema, check);
+    } catch (const DbError &e) {
+        check.state = DatabaseCheck::State::Damaged;
+        check.problem = e.message();
+    }
+    return check;
+}
+
+namespace {
+void checkSchema(DbConnection &db, SchemaCheck schema, DatabaseCheck &check)
+{
+    {
         QStringList missing;
         for (const auto &[table, columns] : shippedSchema()) {
             if (!db.tableExists(table)) {
@@ -198,12 +234,9 @@ DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema, EngineC
             check.problem = QStringLiteral("缺少数据表或字段：") + missing.mid(0, 8).join(QStringLiteral("，"))
                             + (missing.size() > 8 ? QStringLiteral(" 等 %1 项").arg(missing.size()) : QString());
         }
-    } catch (const DbError &e) {
-        check.state = DatabaseCheck::State::Damaged;
-        check.problem = QStringLiteral("无法读取：") + e.message();
     }
-    return check;
 }
+} // namespace
 
 bool repairBlankPackage(const QString &path)
 {
@@ -273,12 +306,39 @@ void buildBlankPackage(const QString &path)
     buildFile(path, kSchemaDir + QStringLiteral("package.sql"), true);
 }
 
+void runMainSchema(DbConnection &conn) { runScript(conn, readSource(kSchemaDir + QStringLiteral("main.sql"))); }
+
+void runMainSeed(DbConnection &conn)
+{
+    for (const QString &seed : seedFiles(false))
+        runScript(conn, readSource(seed));
+}
+
 DataFilesReport prepareDataFiles(const QString &runPath)
 {
     DataFilesReport report;
     const QDir root(runPath);
     for (const char *folder : {"Data", "Image", "Temp", "Temp/CheckIni"})
         root.mkpath(QLatin1String(folder));
+
+    // An office's shared database on a server: nothing to build here; the
+    // server's template pictures are this machine's cache in Image/.
+    if (const QString server = configuredServer(runPath); !server.isEmpty()) {
+        const DatabaseCheck check = checkServerDatabase(server, SchemaCheck::BeforeUpgrade);
+        if (check.state != DatabaseCheck::State::Sound) {
+            report.damaged = QStringLiteral("服务器上的数据库不能使用：\n%1\n\n问题：%2")
+                                 .arg(serverUriForDisplay(server), check.problem);
+            return report;
+        }
+        try {
+            DbConnection conn(server);
+            ServerData::refreshPictureCache(conn, root.filePath(QStringLiteral("Image")));
+        } catch (const DbError &) {
+        }
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            SystemPictures::writeAll(root.filePath(QStringLiteral("Image")), true);
+        return report;
+    }
 
     const QString mainDb = root.filePath(QStringLiteral("Data/EPData.ini"));
     const QString blankPackage = root.filePath(QStringLiteral("Data/Template.a01"));

@@ -57,6 +57,10 @@ enum class EngineCheck {
 DatabaseCheck checkMainDatabase(const QString &path, SchemaCheck schema = SchemaCheck::Complete,
                                 EngineCheck engine = EngineCheck::Full);
 
+// The same for the office's database server the URI names: a server that
+// cannot be reached is Damaged with the message naming its host.
+DatabaseCheck checkServerDatabase(const QString &uri, SchemaCheck schema = SchemaCheck::Complete);
+
 struct DataFilesReport {
     bool created = false; // a database file was built
     // Told to the clerk once (a database without data was built anew).
@@ -109,6 +113,12 @@ QString databaseWriteProblem(const QString &path);
 // The version text written into new packages: "major.minor", as the program
 // reports it.
 QString programVersionText();
+
+// Runs the shipped main schema (every table and index), and then the shipped
+// seed, on conn: the caller owns the transaction. For databases not built
+// as a file (the office's server).
+void runMainSchema(DbConnection &conn);
+void runMainSeed(DbConnection &conn);
 
 // Splits SQL source text into single statements at the ';' that end them.
 // Quoted text ('...', "...", [...], `...`) is kept whole, "--" and "/* */"

@@ -1,6 +1,7 @@
 #include "templates/TemplateCatalogWriter.h"
 
 #include "db/Database.h"
+#include "templates/ServerData.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/TemplateRepository.h"
 
@@ -337,6 +338,10 @@ TemplateCatalogWriter::Result TemplateCatalogWriter::cloneTemplate(int id, const
             if (!from.open(QIODevice::ReadOnly))
                 throw DbError(from.fileName() + QStringLiteral("：") + from.errorString());
             const QByteArray bytes = from.readAll();
+            // On an office's server the picture is the office's: the other
+            // desks fetch it from there.
+            if (m_db.isServer())
+                ServerData::storePicture(m_db, newPicture, bytes);
             tmpPicture = QDir(imageDir()).filePath(QStringLiteral(".") + newPicture + QStringLiteral(".part"));
             QFile to(tmpPicture);
             if (!to.open(QIODevice::WriteOnly | QIODevice::Truncate) || to.write(bytes) != bytes.size()) {

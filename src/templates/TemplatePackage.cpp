@@ -2,6 +2,7 @@
 
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
+#include "templates/ServerData.h"
 #include "db/PreviousFormat.h"
 #include "base/FailureCause.h"
 #include "templates/CheckTypeCatalog.h"
@@ -1023,6 +1024,10 @@ RunReport importTemplates(DbConnection &db, const QString &runPath, const Reader
                     }
                     tmpPicture.clear();
                     placedPicture = finalPath;
+
+                    // On an office's server the picture is the office's too.
+                    if (db.isServer())
+                        ServerData::storePicture(db, pictureName, t.picture);
                 }
                 tx.commit();
                 if (!keptPicture.isEmpty())

@@ -1,12 +1,62 @@
 #include "templates/TemplateRepository.h"
 
 #include "db/Database.h"
+#include "db/ServerNotices.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+
+namespace {
+const QString kTemplateChannel = QStringLiteral("slipdeck_templates");
+
+// Who announced a change: this program on this machine.
+const QString &senderToken()
+{
+    static const QString token =
+        QString::number(QCoreApplication::applicationPid()) + u'@' + QSysInfo::machineHostName();
+    return token;
+}
+} // namespace
 
 TemplateChanges &TemplateChanges::instance()
 {
     static TemplateChanges changes;
     return changes;
 }
+
+void TemplateChanges::listenTo(const QString &connectionString)
+{
+    if (!isServerConnectionString(connectionString) || connectionString == m_listeningTo)
+        return;
+    delete m_notices;
+    m_listeningTo = connectionString;
+    m_notices = new ServerNotices(connectionString, {kTemplateChannel}, this);
+    connect(m_notices, &ServerNotices::notice, this, [this](const QString &, const QString &payload) {
+        // "sender:templateId"; this program's own changes were announced already.
+        const int colon = int(payload.lastIndexOf(u':'));
+        if (colon < 0 || payload.left(colon) == senderToken())
+            return;
+        bool ok = false;
+        const int id = payload.mid(colon + 1).toInt(&ok);
+        if (ok)
+            emit changed(id);
+    });
+}
+
+void TemplateChanges::announce(int templateId)
+{
+    emit changed(templateId);
+    // The other desks of the office hear it from the server.
+    if (m_notices)
+        m_notices->send(kTemplateChannel, senderToken() + u':' + QString::number(templateId));
+}
+
+void TemplateChanges::pollServer()
+{
+    if (m_notices)
+        m_notices->poll();
+}
+
 
 TemplateSettings TemplateRepository::settings(int templateId)
 {

@@ -16,6 +16,7 @@
 #include <QString>
 
 class DbConnection;
+class ServerNotices;
 
 // What a bill takes from its template besides the item layouts: the option
 // boxes, the remembered settings and which items the layout shows.
@@ -35,11 +36,21 @@ class TemplateChanges : public QObject {
     Q_OBJECT
 public:
     static TemplateChanges &instance();
-    // templateId 0: every template may have changed.
-    void announce(int templateId) { emit changed(templateId); }
+    // templateId 0: every template may have changed. On an office's server
+    // the other desks hear it too.
+    void announce(int templateId);
+    // On an office's server: changes other desks announce arrive here too
+    // (while the event loop runs), as changed(templateId).
+    void listenTo(const QString &connectionString);
+    // Takes in what other desks announced without waiting for the event loop.
+    void pollServer();
 
 signals:
     void changed(int templateId);
+
+private:
+    QString m_listeningTo;
+    ServerNotices *m_notices = nullptr;
 };
 
 class TemplateRepository {

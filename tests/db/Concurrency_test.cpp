@@ -11,6 +11,7 @@
 #include "templates/Up2NewVersion.h"
 #include "db/Database.h"
 #include "support/TestRunDir.h"
+#include "support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -117,6 +118,7 @@ TEST(ChildTask, Run)
         for (int i = 0; i < count; ++i) {
             try {
                 store.write(-1, {{QStringLiteral("收款人全称"), me + "-" + QString::number(i)},
+                                 {QStringLiteral("票据编号"), QStringLiteral("No.%1-%2").arg(me).arg(i, 4, 10, QLatin1Char('0'))},
                                  {QStringLiteral("金额"), QStringLiteral("1.00")}});
                 if (asProgram)
                     QThread::msleep(10);
@@ -281,6 +283,36 @@ TEST(Concurrency, ATakeoverKilledHalfWayIsToldAtTheNextStartAndCanBeUndone)
     EXPECT_EQ(here.scalarText("select count(*) from CKPersonalInfoTable where 全称='老版本单位'"), "0");
     EXPECT_FALSE(QFile::exists(run.path("Image/tpl0.jpg")));
     EXPECT_TRUE(Up2NewVersion::interruptedTakeoverMessage(run.runPath()).isEmpty());
+}
+
+// Two desks saving into the office's server at the same moment: every save
+// kept, each under a key of its own and with its own number.
+TEST(OnServerConcurrency, TwoProgramsSaving400BillsEachWithUniqueNumbersLoseNone)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestRunDir run(TestEngine::Server);
+    const int perProgram = 400;
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 1000;
+    QProcess *first = startChild("save", run.runPath(), startAt, 0, perProgram);
+    QProcess *second = startChild("save", run.runPath(), startAt, 0, perProgram);
+    const ChildResult a = finish(first);
+    const ChildResult b = finish(second);
+    EXPECT_EQ(a.exitCode, 0) << a.out.toStdString();
+    EXPECT_EQ(b.exitCode, 0) << b.out.toStdString();
+    EXPECT_TRUE(a.out.contains("failures=0")) << a.out.toStdString();
+    EXPECT_TRUE(b.out.contains("failures=0")) << b.out.toStdString();
+
+    DbConnection db(run.connectionString());
+    ASSERT_TRUE(db.isServer());
+    const DbQuery q = db.query("select count(*), count(distinct 票据编号), count(distinct 流水号), "
+                               "count(distinct 收款人全称) from DataZPTable where 金额='1.00'");
+    ASSERT_EQ(q.recordCount(), 1);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(q.integer(c), 2 * perProgram) << c;
+    // The next save gets a key after all of them.
+    BillStore store(db, chequeKind());
+    const qint64 next = store.write(-1, {{QStringLiteral("金额"), QStringLiteral("2.00")}}).billId;
+    EXPECT_EQ(next, db.scalarText("select max(流水号) from DataZPTable").toLongLong());
 }
 
 TEST(Concurrency, AWriteTransactionWaitsForAnotherWriterInsteadOfFailing)

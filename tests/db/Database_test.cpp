@@ -1,23 +1,39 @@
 #include "db/Database.h"
 #include "db/SqlDialect.h"
 
+#include "support/TestServer.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
-class DbFixture : public ::testing::Test {
+// The same statements on the embedded file and on the office's server.
+class DbFixture : public ::testing::TestWithParam<TestEngine> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        db.setConnectionString(fileConnectionString(dir.path() + "/t.db"));
-        db.open(true);
+        if (onServer()) {
+            SKIP_WITHOUT_TEST_SERVER();
+            server = std::make_unique<TestServerDatabase>();
+            db.setConnectionString(server->uri());
+            for (const QString &s : serverPreludeStatements())
+                db.exec(s);
+        } else {
+            db.setConnectionString(fileConnectionString(dir.path() + "/t.db"));
+            db.open(true);
+        }
         db.exec("create table T (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT COLLATE NOCASE, "
                 "金额 TEXT, N INTEGER, R REAL, D TEXT)");
     }
+    void TearDown() override { db.close(); }
+    bool onServer() const { return GetParam() == TestEngine::Server; }
     QTemporaryDir dir;
+    std::unique_ptr<TestServerDatabase> server;
     DbConnection db;
 };
 
@@ -46,7 +62,7 @@ TEST(DbConnectionOpen, MissingFileFailsWithEngineMessageAndIsNotCreated)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(DbFixture, ValuesAreBoundAndReadBackAsWritten)
+TEST_P(DbFixture, ValuesAreBoundAndReadBackAsWritten)
 {
     const QString evil = "O'Neil'); drop table T; --";
     EXPECT_EQ(db.exec("insert into T (Name, 金额, N, R) values (:name, :amt, :n, :r)",
@@ -84,7 +100,7 @@ TEST(DbValues, RealsReadAsTextWith15SignificantDigits)
         EXPECT_EQ(sqlValueToText(QVariant(d)), QString(text)) << d;
 }
 
-TEST_F(DbFixture, RefusesMoreThanOneStatementAndUnboundParameters)
+TEST_P(DbFixture, RefusesMoreThanOneStatementAndUnboundParameters)
 {
     EXPECT_THROW(db.exec("delete from T; drop table T"), DbError);
     EXPECT_THROW(db.query("select * from T where Name=:missing"), DbError);
@@ -93,11 +109,13 @@ TEST_F(DbFixture, RefusesMoreThanOneStatementAndUnboundParameters)
         db.exec("insert into Nosuch values (1)");
         FAIL();
     } catch (const DbError &e) {
-        EXPECT_EQ(e.message(), "no such table: Nosuch");
+        // The engine's own words.
+        EXPECT_EQ(e.message().contains(onServer() ? "\"nosuch\" does not exist" : "no such table: Nosuch"), true)
+            << e.message().toStdString();
     }
 }
 
-TEST_F(DbFixture, TransactionsRollBackUnlessCommittedAndNest)
+TEST_P(DbFixture, TransactionsRollBackUnlessCommittedAndNest)
 {
     {
         DbTransaction t(db);
@@ -113,10 +131,10 @@ TEST_F(DbFixture, TransactionsRollBackUnlessCommittedAndNest)
         }
         outer.commit();
     }
-    EXPECT_EQ(db.scalarText("select group_concat(Name) from T"), "b");
+    EXPECT_EQ(db.query("select Name from T").columnTexts(), QStringList{"b"});
 }
 
-TEST_F(DbFixture, RowSetAppendsReadsKeyBackAndEdits)
+TEST_P(DbFixture, RowSetAppendsReadsKeyBackAndEdits)
 {
     DbRowSet rs(db, "T", "Name=:n", {{"n", "x"}});
     EXPECT_TRUE(rs.isEmpty());
@@ -136,7 +154,7 @@ TEST_F(DbFixture, RowSetAppendsReadsKeyBackAndEdits)
     EXPECT_THROW(DbRowSet(db, "T; drop table T"), DbError);
 }
 
-TEST_F(DbFixture, UcaseValAndCdateFunctions)
+TEST_P(DbFixture, UcaseValAndCdateFunctions)
 {
     struct Case { const char *text; double value; };
     const std::vector<Case> vals = {{"￥1,234.50", 1234.5}, {"1234.50", 1234.5}, {" 12 345 ", 12345},
@@ -180,7 +198,7 @@ TEST(SqlDialect, TranslatesStatementsOneForOne)
     EXPECT_TRUE(d.params[1].second.isNull());
 }
 
-TEST_F(DbFixture, DialectStatementsRunOnTheEngine)
+TEST_P(DbFixture, DialectStatementsRunOnTheEngine)
 {
     for (int i = 0; i < 3; ++i)
         db.exec("insert into T (Name, D) values (:n, :d)", {{"n", QString::number(i)}, {"d", "2026-01-0" + QString::number(i + 1) + " 00:00:00"}});
@@ -193,19 +211,22 @@ TEST_F(DbFixture, DialectStatementsRunOnTheEngine)
 
     db.exec(" alter table T ADD column 到期日期 datetime");
     db.exec("update T set 到期日期=:d", {{"d", QDateTime(QDate(2026, 5, 1), QTime(23, 59, 59))}});
-    EXPECT_EQ(db.scalarText("select typeof(到期日期) || ' ' || 到期日期 from T"), "text 2026-05-01 23:59:59");
+    EXPECT_EQ(db.scalarText("select 到期日期 from T"), "2026-05-01 23:59:59");
+    // Kept as text: compared as the clerk typed it, without regard to case.
+    EXPECT_EQ(db.scalarText("select count(*) from T where 到期日期 like '2026-05%' and Name like 'AGAIN'"), "1");
 }
 
-TEST_F(DbFixture, ColumnTestsUseTheTableInfoNotAProbe)
+TEST_P(DbFixture, ColumnTestsUseTheTableInfoNotAProbe)
 {
     // SQLite accepts a double-quoted unknown name as a string literal.
-    EXPECT_NO_THROW(db.query("select \"NoSuch\" from T where 1>2"));
+    if (!onServer())
+        EXPECT_NO_THROW(db.query("select \"NoSuch\" from T where 1>2"));
     EXPECT_FALSE(db.columnExists("T", "NoSuch"));
     EXPECT_TRUE(db.columnExists("t", "name"));
     EXPECT_FALSE(db.columnExists("Nosuch", "Name"));
 }
 
-TEST_F(DbFixture, SecondConnectionSeesCommittedWrites)
+TEST_P(DbFixture, SecondConnectionSeesCommittedWrites)
 {
     DbConnection other(db.connectionString());
     db.exec("insert into T (Name) values ('w')");
@@ -214,5 +235,8 @@ TEST_F(DbFixture, SecondConnectionSeesCommittedWrites)
     db.exec("insert into T (Name) values ('w2')");
     EXPECT_EQ(q.recordCount(), 1); // read fully into memory
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbFixture, ::testing::Values(TestEngine::Embedded, TestEngine::Server),
+                         engineName);
 
 } // namespace

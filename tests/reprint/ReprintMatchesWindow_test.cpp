@@ -17,12 +17,14 @@
 #include "cli/PrintCommand.h"
 #include "refdata/DAOPerson.h"
 #include "support/TestRunDir.h"
+#include "support/TestServer.h"
 #include "templates/CheckTypeCatalog.h"
 #include "templates/TemplateRepository.h"
 #include "base/Prompt.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
@@ -86,15 +88,18 @@ QStringList placed(const RecordingDevice &d)
     return out;
 }
 
-class ReprintMatchesWindow : public ::testing::TestWithParam<int> {};
+// Every case on the embedded file and on the office's server.
+class ReprintMatchesWindow : public ::testing::TestWithParam<std::tuple<int, TestEngine>> {};
 
 TEST_P(ReprintMatchesWindow, StoredBillPrintsTheWindowsPage)
 {
-    const KindCase &c = kindCases().at(size_t(GetParam()));
+    const KindCase &c = kindCases().at(size_t(std::get<0>(GetParam())));
     const BillKind &kind = *billKindByName(QLatin1String(c.code));
     SCOPED_TRACE(c.code);
+    if (std::get<1>(GetParam()) == TestEngine::Server)
+        SKIP_WITHOUT_TEST_SERVER();
 
-    TestRunDir run;
+    TestRunDir run(std::get<1>(GetParam()));
     ASSERT_TRUE(run.isValid());
     AppServices services(run.runPath());
     ScriptedPrompter prompts;
@@ -172,10 +177,13 @@ TEST_P(ReprintMatchesWindow, StoredBillPrintsTheWindowsPage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBankKind, ReprintMatchesWindow, ::testing::Range(0, int(kindCases().size())),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(kindCases().at(size_t(info.param)).code) + "_"
-                                    + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(EveryBankKind, ReprintMatchesWindow,
+                         ::testing::Combine(::testing::Range(0, int(kindCases().size())),
+                                            ::testing::Values(TestEngine::Embedded, TestEngine::Server)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, TestEngine>> &info) {
+                             const int i = std::get<0>(info.param);
+                             return std::string(kindCases().at(size_t(i)).code) + "_" + std::to_string(i) + "_"
+                                    + (std::get<1>(info.param) == TestEngine::Server ? "Server" : "Embedded");
                          });
 
 } // namespace
@@ -208,6 +216,44 @@ TEST(TemplateChangesReachWindows, OpenWindowTakesTheChangedSettings)
     EXPECT_EQ(form.controlText(QStringLiteral("zdNian")), QStringLiteral("贰零贰陆"));
     EXPECT_TRUE(form.isChecked(QStringLiteral("cfgDateChinese")));
     EXPECT_TRUE(form.saveState().saved());
+}
+
+} // namespace
+
+namespace {
+
+// Two desks on the office's server: a setting another desk changes reaches
+// the bill window open here, through the server's notices.
+TEST(OnServerNotices, ATemplateChangedAtAnotherDeskReachesTheOpenWindow)
+{
+    SKIP_WITHOUT_TEST_SERVER();
+    TestRunDir run(TestEngine::Server);
+    AppServices services(run.runPath());
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+    BillFormHooks hooks;
+    hooks.today = [] { return QDate(2026, 3, 5); };
+    hooks.runCommand = [](const QString &) {};
+    TfmCheckZP form(services, hooks);
+    ASSERT_TRUE(form.openForm());
+    TemplateRepository(services.db()).setConfig(form.formTemplateId(), QStringLiteral("cfgDateChinese"),
+                                                QStringLiteral("0"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.controlText(QStringLiteral("zdNian")), QStringLiteral("2026"));
+
+    // The other desk: its own connection, its own program.
+    DbConnection otherDesk(run.connectionString());
+    otherDesk.exec(QStringLiteral("update DMTable set DMValue='1' where CheckTypeID=:id and DMName='cfgDateChinese'"),
+                   {{QStringLiteral("id"), form.formTemplateId()}});
+    otherDesk.notify(QStringLiteral("slipdeck_templates"),
+                     QStringLiteral("4242@otherdesk:") + QString::number(form.formTemplateId()));
+    for (int i = 0; i < 100 && form.controlText(QStringLiteral("zdNian")) != QStringLiteral("贰零贰陆"); ++i) {
+        QThread::msleep(20);
+        TemplateChanges::instance().pollServer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(form.controlText(QStringLiteral("zdNian")), QStringLiteral("贰零贰陆"));
+    EXPECT_TRUE(form.isChecked(QStringLiteral("cfgDateChinese")));
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+#include "support/TestServer.h"
+
 #include <QApplication>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 // A test program may give its windows a screen of their own: a file of the
@@ -14,5 +17,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // The whole program again on the server: skipped (77) without a cluster.
+    if (defaultTestEngine() == TestEngine::Server && testServerUri().isEmpty()
+        && !::testing::GTEST_FLAG(list_tests)) {
+        std::puts("no PostgreSQL test cluster (make test starts one)");
+        return 77;
+    }
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,8 @@
 #include "templates/DataBuilder.h"
 #include "db/Database.h"
 
+#include "base/IniFile.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -20,15 +22,26 @@ QString pristineDatabase()
 }
 } // namespace
 
-TestRunDir::TestRunDir()
+TestRunDir::TestRunDir(TestEngine engine)
 {
     QDir root(m_dir.path());
     root.mkpath("Data");
     root.mkpath("Image");
     root.mkpath("Temp/CheckIni");
-    QFile::copy(pristineDatabase(), dbPath());
-    QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (engine == TestEngine::Embedded) {
+        QFile::copy(pristineDatabase(), dbPath());
+        QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return;
+    }
+    m_server.reset(new TestServerDatabase(TestServerDatabase::delivered()));
+    IniFile config(runPath() + "Config.ini");
+    config.writeString("Database", "Server", m_server->uri());
+    config.updateFile();
 }
+
+TestRunDir::~TestRunDir() = default;
+
+TestRunDir::TestRunDir() : TestRunDir(defaultTestEngine()) {}
 
 QString TestRunDir::runPath() const { return m_dir.path() + "/"; }
 QString TestRunDir::dbPath() const { return runPath() + "Data/EPData.ini"; }

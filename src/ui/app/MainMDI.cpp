@@ -121,6 +121,10 @@ Tfm_Main::Tfm_Main(const QString &runPath, Environment environment, QWidget *par
 
 Tfm_Main::~Tfm_Main()
 {
+    // Closing the window moves the focus out of the open bill window, whose
+    // items then read through the services: close it while they still live
+    // (the members go before the window itself closes).
+    hide();
     qApp->removeEventFilter(this);
     if (fm_Main == this)
         fm_Main = nullptr;

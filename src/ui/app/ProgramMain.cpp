@@ -18,7 +18,11 @@
 #include "base/Prompt.h"
 #include "ui/common/WidgetPrompter.h"
 
+#include "db/Database.h"
+
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 int programMain(int argc, char **argv, ProgramEnd end)
@@ -56,6 +60,30 @@ int programMain(int argc, char **argv, ProgramEnd end)
     // empty frame would only hide the fault.
     // The in-use marker stays while the program runs; the return from
     // programMain (the clean exit) removes it.
+    // An office's server that wants a password ~/.pgpass does not hold: the
+    // clerk types it (kept in memory only, never written anywhere).
+    if (const QString server = configuredServer(runPath); !server.isEmpty()) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                DbConnection probe(server);
+                probe.open();
+                break;
+            } catch (const DbError &e) {
+                // Other failures are told by the data check below.
+                if (!e.message().contains(QLatin1String("password"), Qt::CaseInsensitive))
+                    break;
+                bool ok = false;
+                const QString password = QInputDialog::getText(
+                    nullptr, QStringLiteral("连接数据库服务器"),
+                    QStringLiteral("请输入数据库服务器 %1 的口令（用户见 Config.ini 的 [Database] Server=）：")
+                        .arg(serverHostOf(server)),
+                    QLineEdit::Password, QString(), &ok);
+                if (!ok)
+                    return 1;
+                setServerPassword(password);
+            }
+        }
+    }
     std::shared_ptr<DataFolderLock::InUse> inUse;
     try {
         const DataBuilder::DataFilesReport report = DataBuilder::prepareDataFiles(runPath);
