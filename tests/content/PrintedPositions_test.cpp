@@ -2,8 +2,9 @@
 // the print engine on a 180 dpi PDF device (watched through the recording
 // device), every text must start inside the box the form has for its item,
 // and every digit of a cell row must sit inside its own cell. The PDF's text
-// layer (pdftotext -bbox) shows every word inside its item's box, a single
-// line vertically centred in it.
+// layer (pdftotext -bbox) shows every word inside its item's box, also for
+// the longest values a bill holds, and the ink of a single line (its digits
+// and Chinese characters) is centred vertically in its box.
 
 #include "support/TestRunDir.h"
 
@@ -36,8 +37,38 @@ constexpr double kStartToleranceMm = 1.8;
 
 // Inside a box: rounding of CtlY to 0.1 mm and of positions to whole dots.
 constexpr double kInsideToleranceMm = 0.15;
-// A single line's centre against its box's centre.
+// A single line's ink centre against its box's centre.
 constexpr double kCentreToleranceMm = 0.3;
+
+// Long values a clerk types: a remark of 40 characters and an English
+// remittance note of 60.
+const QString kRemark40 = QStringLiteral("请于到期日前备足票款逾期将退票处理本汇票已经承兑到期无条件付款如有疑问请联系出票人财务部门").left(40);
+const QString kEnglish60 = QStringLiteral("PAYMENT FOR INVOICE INV-2026-0305 CONTRACT NO 2026-88 GOODS SHIPPED").left(60);
+
+// The long value an item gets on the second page, "" when it has none.
+QString longValueOf(const QString &item, const QString &label, int longChars, const QString &longName)
+{
+    if (longChars > 0)
+        return longName.left(longChars);
+    if (item.compare(QLatin1String("HuiKRRemark"), Qt::CaseInsensitive) == 0)
+        return kEnglish60;
+    if (label == QLatin1String("备注") || label == QLatin1String("附加信息及用途"))
+        return kRemark40;
+    return QString();
+}
+
+// The ink of a text's digits, letters and Chinese characters, in dots
+// below the top of its line (the font's ascent above the baseline).
+QPair<double, double> inkRange(const QFont &font, const QPaintDevice *device, const QString &text)
+{
+    QString inked;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            inked += c;
+    const QFontMetricsF fm(font, const_cast<QPaintDevice *>(device));
+    const QRectF r = fm.tightBoundingRect(inked.isEmpty() ? text : inked);
+    return {fm.ascent() + r.top(), fm.ascent() + r.bottom()};
+}
 
 double dotsToMm(double dots) { return dots * 25.4 / kDpi; }
 double ptToMm(double pt) { return pt * 25.4 / 72.0; }
@@ -159,12 +190,13 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
             if (!p || !p->print || !p->show || !src)
                 continue;
             const bool checkbox = item.ctlType == QLatin1String("CHECKBOX");
-            const bool isLong = src->longChars > 0;
+            const QString longValue = checkbox ? QString() : longValueOf(item.ctlName, src->label, src->longChars, kLongValue);
+            const bool isLong = !longValue.isEmpty();
             hasLongItems = hasLongItems || isLong;
             // Every tick box is placed, ticked or not in the samples.
             QString value = checkbox ? QStringLiteral("√") : src->sample;
             if (page == 2 && isLong)
-                value = kLongValue.left(src->longChars);
+                value = longValue;
             if (value.trimmed().isEmpty())
                 continue;
             SCOPED_TRACE(s(item.ctlName + u' ' + value));
@@ -256,9 +288,19 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
             }
             EXPECT_GE(w.yMin, b.yMm - kInsideToleranceMm);
             EXPECT_LE(w.yMax, b.yMm + b.hMm + kInsideToleranceMm);
-            if (owner->singleLine) {
-                EXPECT_NEAR((w.yMin + w.yMax) / 2, b.yMm + b.hMm / 2, kCentreToleranceMm);
-            }
+        }
+        // Every value fitted its box: nothing was cut short.
+        for (const PrintMessage &m : engine.takeMessages())
+            ADD_FAILURE() << s(m.text);
+        // The ink of a single line sits in the middle of its box.
+        for (const Printed &pr : printed) {
+            if (!pr.singleLine || pr.box.hMm <= 0)
+                continue;
+            const auto [inkTop, inkBottom] = inkRange(qFontFor(pr.out.font), &probe, pr.out.text);
+            const double centreMm = dotsToMm(pr.out.y + (inkTop + inkBottom) / 2);
+            EXPECT_NEAR(centreMm, pr.box.yMm + pr.box.hMm / 2, kCentreToleranceMm)
+                << s(pr.item + u' ' + pr.out.text) << " ink " << dotsToMm(pr.out.y + inkTop) << ".."
+                << dotsToMm(pr.out.y + inkBottom) << " mm, box " << pr.box.yMm << " + " << pr.box.hMm;
         }
         // What was printed is what the text layer holds, character for character.
         std::sort(wordChars.begin(), wordChars.end());

@@ -124,6 +124,9 @@ TfmCheckForm::TfmCheckForm(AppServices &services, const BillKind &kind, BillForm
         }
     });
     m_engine = std::make_unique<PrintEngine>(services.db(), &services.config());
+    // A value too long for its print box is flagged as it is typed: the
+    // print keeps it inside the box and would leave the rest off.
+    connect(m_doc.get(), &BillDocument::valueChanged, this, [this](const QString &item) { checkFit(item); });
     m_store = std::make_unique<BillStore>(services.db(), kind);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -135,6 +138,63 @@ TfmCheckForm::TfmCheckForm(AppServices &services, const BillKind &kind, BillForm
 }
 
 TfmCheckForm::~TfmCheckForm() = default;
+
+void TfmCheckForm::checkFit(const QString &item)
+{
+    const QString key = item.toUpper();
+    FitCheck check;
+    if (m_loadedTemplateId > 0) {
+        try {
+            check = m_engine->checkFit(m_loadedTemplateId, item, m_doc->value(item));
+        } catch (const DbError &) {
+            return; // the print reports a database that cannot be read
+        }
+    }
+    QWidget *w = control(item);
+    const bool wasFlagged = m_fitWarnings.contains(key);
+    if (check.fits) {
+        if (!wasFlagged)
+            return;
+        m_fitWarnings.remove(key);
+        if (w) {
+            w->setToolTip(w->property("fitHint").toString());
+            w->setStyleSheet(w->property("fitStyle").toString());
+        }
+    } else {
+        m_fitWarnings.insert(key, check.message());
+        if (w) {
+            if (!wasFlagged) {
+                w->setProperty("fitHint", w->toolTip());
+                w->setProperty("fitStyle", w->styleSheet());
+                // A red frame on the box, whatever its kind.
+                w->setStyleSheet(w->styleSheet() + QStringLiteral("\n%1 { border: 1px solid #d00000; }")
+                                                       .arg(QString::fromLatin1(w->metaObject()->className())));
+            }
+            w->setToolTip(check.message());
+        }
+    }
+    showFitWarnings();
+}
+
+QStringList TfmCheckForm::fitWarnings() const { return m_fitWarnings.values(); }
+
+void TfmCheckForm::showFitWarnings()
+{
+    if (!m_picture)
+        return;
+    if (!m_fitWarning) {
+        m_fitWarning = new QLabel(m_picture);
+        m_fitWarning->setObjectName(QStringLiteral("lblFitWarning"));
+        m_fitWarning->setStyleSheet(QStringLiteral("QLabel { color: #d00000; background: #fff4c0; padding: 1px 4px; }"));
+        m_fitWarning->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const QStringList warnings = m_fitWarnings.values();
+    m_fitWarning->setText(warnings.join(QStringLiteral("；")));
+    m_fitWarning->setVisible(!warnings.isEmpty());
+    m_fitWarning->adjustSize();
+    m_fitWarning->move(2, 2);
+    m_fitWarning->raise();
+}
 
 // Down to a readable 7 pixels; the text shows from its start.
 void CheckFormParts::fitShownText(QLineEdit *e)

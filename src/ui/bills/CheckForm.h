@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -308,6 +309,9 @@ protected:
 public:
     // The message for an account that two banks claim.
     static QString twoBanksMessage(const QString &account);
+    // What the window says about values too long for their print boxes
+    // ("备注放不下：…", one per item, in print order); empty when all fit.
+    QStringList fitWarnings() const;
 
 protected:
 
@@ -341,6 +345,12 @@ private:
     void applyHiding(const HidingBox &box);
     void buildCommonBlocks();
     void selectTab(const QString &lastName);
+    // Measures the item's value against its print box and flags its control
+    // (and the window's warning line) when it does not fit.
+    void checkFit(const QString &item);
+    void showFitWarnings();
+    QMap<QString, QString> m_fitWarnings; // by upper-case item
+    QLabel *m_fitWarning = nullptr;
     void loadDefaultInOrOutInfo();
     void placeToolbar();
     void layoutWindow();

@@ -4,6 +4,70 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPrintEngine>
+
+// The driver description calls are marked deprecated (for the day CUPS
+// drops drivers); they are how a queue's driver choices are read today.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <unistd.h>
+
+namespace {
+
+// The key under which Qt's CUPS print engine takes extra job options as
+// name, value pairs.
+const auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+} // namespace
+
+QList<ResolutionChoice> SystemPrinterDevice::driverResolutions(const QString &queueName)
+{
+    QList<ResolutionChoice> out;
+    if (queueName.isEmpty())
+        return out;
+    // The scheduler hands out a copy of the queue's driver description.
+    const QByteArray name = queueName.toUtf8();
+    const char *ppdPath = cupsGetPPD(name.constData());
+    if (!ppdPath)
+        return out;
+    const QByteArray path(ppdPath);
+    if (ppd_file_t *ppd = ppdOpenFile(path.constData())) {
+        if (ppd_option_t *option = ppdFindOption(ppd, "Resolution")) {
+            for (int i = 0; i < option->num_choices; ++i) {
+                const ResolutionChoice c = parseResolutionChoice(QString::fromUtf8(option->choices[i].choice));
+                if (c.x > 0)
+                    out.append(c);
+            }
+        }
+        ppdClose(ppd);
+    }
+    ::unlink(path.constData());
+    return out;
+}
+#pragma GCC diagnostic pop
+
+void SystemPrinterDevice::requestResolution(int dpi)
+{
+    if (m_printer->outputFormat() != QPrinter::NativeFormat || isPrinting())
+        return;
+    const ResolutionChoice choice = nearestResolution(driverResolutions(m_printer->printerName()), dpi);
+    if (choice.name.isEmpty())
+        return;
+    m_resolutionChoice = choice.name;
+    m_printer->setResolution(std::min(choice.x, choice.y));
+    QStringList options = m_printer->printEngine()->property(CupsOptionsKey).toStringList();
+    bool set = false;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+        if (options.at(i) == QLatin1String("Resolution")) {
+            options[i + 1] = choice.name;
+            set = true;
+        }
+    if (!set)
+        options << QStringLiteral("Resolution") << choice.name;
+    m_printer->printEngine()->setProperty(CupsOptionsKey, options);
+}
 
 SystemPrinterDevice::SystemPrinterDevice(const QString &printerName)
 {

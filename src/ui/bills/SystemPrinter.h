@@ -26,6 +26,18 @@ public:
     QPrinter &printer() { return *m_printer; }
     QString name() const override;
     int physicalTopOffset() const override;
+    // A CUPS queue whose driver offers resolutions (a dot-matrix printer's
+    // 60 / 120x60 / 180 / 360x180 / 360 dpi) is asked for the nearest one as
+    // the job's Resolution option; the page is then drawn in that
+    // resolution's dots. dpiY() is its vertical resolution, where the
+    // driver's rows of dots lie; a choice finer across draws in its coarser
+    // resolution, which the driver takes whole. Other printers keep theirs.
+    void requestResolution(int dpi) override;
+    // The driver's choice the job asks for ("" when none was asked).
+    QString resolutionChoice() const { return m_resolutionChoice; }
+    // The Resolution choices of a CUPS queue's driver (none when it has no
+    // such option or is no CUPS queue).
+    static QList<ResolutionChoice> driverResolutions(const QString &queueName);
 
 protected:
     QPagedPaintDevice *paintDevice() const override;
@@ -37,6 +49,7 @@ private:
 
     std::unique_ptr<QPrinter> m_printer;
     bool m_minimumMargins = false; // a named system printer, not one set up by the caller
+    QString m_resolutionChoice;
 };
 
 // The printers QPrinterInfo lists; the set-up dialog is QPrintDialog.

@@ -1,0 +1,341 @@
+// The dot-matrix road end to end: a cheque and a waybill printed through a
+// CUPS queue on the "Epson 24-Pin Series" driver (the "ESCP" queue of
+// scripts/start-cups.sh, which writes what a printer would receive into a
+// file). The ESC/P stream is decoded into the dots the printer's pins would
+// strike; every item's ink must lie inside its box on the form and where the
+// PDF of the same bill puts it, within one dot of the 180 dpi grid. Skipped
+// where the queue does not exist.
+
+#include "support/TestRunDir.h"
+
+#include "app/FontMap.h"
+#include "bills/PrintEngine.h"
+#include "bills/PrinterDevice.h"
+#include "bills/ui/SystemPrinter.h"
+#include "db/Database.h"
+#include "printer/BillSources.h"
+#include "templates/ContentBuilder.h"
+#include "text/Prompt.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kDpi = 180;
+const QString kQueue = QStringLiteral("ESCP");
+const QString kQueueFile = QStringLiteral("/var/spool/slipdeck-escp/escp.prn");
+
+std::string s(const QString &t) { return t.toStdString(); }
+
+// ---- ESC/P ------------------------------------------------------------------
+
+// What an ESC/P printer does with a stream: pages of dots at 180 dpi (the
+// vertical unit of a 24-pin head; graphics at other horizontal densities are
+// scaled onto it), the head's moves and the page settings it was given.
+struct EscpPages {
+    QList<QImage> pages;          // white, black dots
+    QList<int> graphicsModes;     // the m of every ESC * m
+    int pageLengthLines = -1;     // ESC C n: lines of the current spacing
+    int pageLengthInches = -1;    // ESC C 0 n
+    int leftMarginColumns = -1;   // ESC l n
+    QStringList problems;         // what the decoder could not read
+};
+
+EscpPages decodeEscp(const QByteArray &data, QSize pageDots)
+{
+    EscpPages out;
+    QImage page(pageDots, QImage::Format_Grayscale8);
+    page.fill(255);
+    bool inked = false;
+    double x = 0, y = 0;          // dots at 180 dpi
+    double lineSpacing = kDpi / 6.0;
+    auto endPage = [&] {
+        out.pages << page;
+        page.fill(255);
+        inked = false;
+        x = 0;
+        y = 0;
+    };
+    auto strike = [&](int px, int py) {
+        if (px >= 0 && py >= 0 && px < page.width() && py < page.height()) {
+            page.setPixel(px, py, qRgb(0, 0, 0));
+            inked = true;
+        }
+    };
+    const int n = int(data.size());
+    auto byteAt = [&](int i) { return i < n ? quint8(data.at(i)) : quint8(0); };
+    int i = 0;
+    while (i < n) {
+        const quint8 c = byteAt(i);
+        if (c == 0x0d) { x = 0; ++i; continue; }
+        if (c == 0x0a) { y += lineSpacing; ++i; continue; }
+        if (c == 0x0c) { endPage(); ++i; continue; }
+        if (c == 0x12 || c == 0x0f || c == 0x00) { ++i; continue; }
+        if (c != 0x1b) { out.problems << QStringLiteral("text byte %1").arg(c); ++i; continue; }
+        const quint8 cmd = byteAt(i + 1);
+        switch (cmd) {
+        case '@': lineSpacing = kDpi / 6.0; i += 2; break;
+        case '2': lineSpacing = kDpi / 6.0; i += 2; break;
+        case '0': lineSpacing = kDpi / 8.0; i += 2; break;
+        case '3': lineSpacing = byteAt(i + 2); i += 3; break;          // n/180 inch (24 pins)
+        case 'A': lineSpacing = byteAt(i + 2) * 3.0; i += 3; break;    // n/60 inch
+        case 'J': y += byteAt(i + 2); i += 3; break;                   // n/180 inch
+        case 'C':
+            if (byteAt(i + 2) == 0) { out.pageLengthInches = byteAt(i + 3); i += 4; }
+            else { out.pageLengthLines = byteAt(i + 2); i += 3; }
+            break;
+        case 'l': out.leftMarginColumns = byteAt(i + 2); i += 3; break;
+        case 'Q': case 'N': case 'x': case 'U': case 'r': i += 3; break;
+        case 'P': case 'M': case 'g': case 'O': case 'E': case 'F': i += 2; break;
+        case '$': x = (byteAt(i + 2) + 256 * byteAt(i + 3)) * 3.0; i += 4; break; // n/60 inch
+        case '\\': {
+            const int d = qint16(byteAt(i + 2) + 256 * byteAt(i + 3));
+            x += d * kDpi / 180.0; // n/180 inch in LQ graphics
+            i += 4;
+            break;
+        }
+        case '*': {
+            const int m = byteAt(i + 2);
+            const int columns = byteAt(i + 3) + 256 * byteAt(i + 4);
+            out.graphicsModes << m;
+            int bytesPerColumn = 1;
+            double hdpi = 60;
+            switch (m) {
+            case 0: hdpi = 60; break;
+            case 1: case 2: hdpi = 120; break;
+            case 3: hdpi = 240; break;
+            case 4: hdpi = 80; break;
+            case 6: hdpi = 90; break;
+            case 32: hdpi = 60; bytesPerColumn = 3; break;
+            case 33: hdpi = 120; bytesPerColumn = 3; break;
+            case 38: hdpi = 90; bytesPerColumn = 3; break;
+            case 39: hdpi = 180; bytesPerColumn = 3; break;
+            case 40: hdpi = 360; bytesPerColumn = 3; break;
+            default: out.problems << QStringLiteral("graphics mode %1").arg(m); break;
+            }
+            // Eight pins are 1/60 inch apart (3 dots of 180 dpi), 24 pins 1/180.
+            const double pinPitch = bytesPerColumn == 3 ? 1.0 : 3.0;
+            const int start = i + 5;
+            for (int col = 0; col < columns; ++col) {
+                const int px = int(std::floor(x + col * kDpi / hdpi));
+                for (int b = 0; b < bytesPerColumn; ++b) {
+                    const quint8 bits = byteAt(start + col * bytesPerColumn + b);
+                    for (int bit = 0; bit < 8; ++bit)
+                        if (bits & (0x80 >> bit))
+                            strike(px, int(std::lround(y + (b * 8 + bit) * pinPitch)));
+                }
+            }
+            x += columns * kDpi / hdpi;
+            i = start + columns * bytesPerColumn;
+            break;
+        }
+        case '(': { // ESC ( c nL nH data
+            const int len = byteAt(i + 3) + 256 * byteAt(i + 4);
+            i += 5 + len;
+            break;
+        }
+        default:
+            out.problems << QStringLiteral("ESC %1").arg(cmd);
+            i += 2;
+            break;
+        }
+    }
+    if (inked)
+        endPage();
+    return out;
+}
+
+// ---- Images -------------------------------------------------------------------
+
+// The bounding box of the black dots of image inside area (empty when none).
+QRect inkIn(const QImage &image, const QRect &area)
+{
+    QRect ink;
+    const QRect a = area.intersected(image.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The PDF's first page at 180 dpi.
+QImage rasterPdf(const QString &pdf, const QString &dir)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-gray"),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                                         dir + QStringLiteral("/page")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QImage(dir + QStringLiteral("/page.png"));
+}
+
+// Waits until the queue holds no job and its file is written.
+bool awaitQueueEmpty()
+{
+    for (int i = 0; i < 1200; ++i) {
+        QProcess p;
+        p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), kQueue});
+        p.waitForFinished(10000);
+        if (p.readAllStandardOutput().trimmed().isEmpty() && QFileInfo(kQueueFile).size() > 0)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// ---- The prints ---------------------------------------------------------------
+
+struct PrintedItem {
+    QString item;
+    RecordingDevice::TextOut out;
+    double widthDots = 0;
+    double heightDots = 0;
+};
+
+class DotMatrixPrint : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FontMap::install(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(run.isValid());
+        db.setConnectionString(run.connectionString());
+        db.open();
+    }
+
+    // Prints the samples of a template on device; what the engine wrote.
+    QList<PrintedItem> printSamples(PrinterDevice &target, const ContentBuilder::TemplateSource &t)
+    {
+        RecordingDevice device(&target);
+        PrintEngine engine(db);
+        SampleValueSource samples(db, t.kind, t.id);
+        PrintPrepareRequest request;
+        request.templateId = t.id;
+        EXPECT_TRUE(engine.PrintPrepare(device, request));
+        BillPrintJob job;
+        job.templateId = t.id;
+        job.kindName = t.kind;
+        job.moneyCode = QStringLiteral("￥");
+        device.setDocumentName(QStringLiteral("slipdeck-escp-%1").arg(t.id));
+        engine.PrinterTransBegin(device, 1);
+        engine.SendCheckToPrinter(device, job, samples);
+        engine.PrinterTransEnd(device);
+        for (const PrintMessage &m : engine.takeMessages())
+            ADD_FAILURE() << s(m.text);
+        QList<PrintedItem> out;
+        QString item;
+        for (const RecordingDevice::TextOut &o : device.texts) {
+            const LineMetrics m = target.lineMetrics(o.font);
+            out.append({item, o, target.textAdvance(o.font, o.text), m.height()});
+        }
+        return out;
+    }
+
+    TestRunDir run;
+    DbConnection db;
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    PrompterGuard guard{&prompter};
+};
+
+TEST_F(DotMatrixPrint, ChequeAndWaybillArriveAsTheirPdfOnThe180DpiGrid)
+{
+    if (!QPrinterInfo::availablePrinterNames().contains(kQueue) || !QFileInfo(kQueueFile).isWritable())
+        GTEST_SKIP() << "no CUPS queue " << s(kQueue) << " writing to " << s(kQueueFile);
+    ASSERT_TRUE(dir.isValid());
+    const ContentBuilder::ContentSet content = ContentBuilder::loadContent();
+
+    for (const int id : {1, 50}) {
+        const ContentBuilder::TemplateSource *t = nullptr;
+        for (const ContentBuilder::TemplateSource &c : content.templates)
+            if (c.id == id)
+                t = &c;
+        ASSERT_NE(t, nullptr);
+        SCOPED_TRACE(s(QStringLiteral("template %1 %2").arg(id).arg(t->file)));
+        const QSize pageDots(int(std::lround(t->paperWMm / 25.4 * kDpi)), int(std::lround(t->paperHMm / 25.4 * kDpi)));
+
+        // The PDF: the paper's corner is the origin.
+        const QString pdfPath = dir.filePath(QStringLiteral("%1.pdf").arg(id));
+        PdfPrinterDevice pdf(pdfPath, kDpi);
+        const QList<PrintedItem> onPdf = printSamples(pdf, *t);
+        ASSERT_FALSE(onPdf.isEmpty());
+        QTemporaryDir pics;
+        const QImage pdfPage = rasterPdf(pdfPath, pics.path());
+        ASSERT_FALSE(pdfPage.isNull());
+
+        // The dot-matrix queue: the origin is its printable area's corner.
+        QFile::resize(kQueueFile, 0);
+        SystemPrinterDevice printer(kQueue);
+        const QList<PrintedItem> onPrinter = printSamples(printer, *t);
+        EXPECT_EQ(printer.resolutionChoice(), QStringLiteral("180dpi"));
+        EXPECT_EQ(printer.dpiX(), kDpi);
+        EXPECT_EQ(printer.dpiY(), kDpi);
+        ASSERT_TRUE(awaitQueueEmpty()) << "the queue did not finish the job";
+        QFile f(kQueueFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const EscpPages escp = decodeEscp(f.readAll(), pageDots);
+        EXPECT_TRUE(escp.problems.isEmpty()) << s(escp.problems.join(QStringLiteral(", ")));
+        ASSERT_EQ(escp.pages.size(), 1);
+        ASSERT_FALSE(escp.graphicsModes.isEmpty());
+        for (const int m : escp.graphicsModes)
+            EXPECT_EQ(m, 39) << "graphics not in 24 pins at 180 x 180 dpi";
+        // The page length the driver sets: the form's height in lines of 1/6 inch.
+        EXPECT_EQ(escp.pageLengthLines, int(std::lround(t->paperHMm / 25.4 * 6)));
+
+        // The same text outs in the same dots: the engine computed in the
+        // job's own resolution.
+        ASSERT_EQ(onPrinter.size(), onPdf.size());
+        const QPageLayout layout = printer.printer().pageLayout();
+        const QRect paint = layout.paintRectPixels(kDpi);
+        const QPoint origin(paint.left(), paint.top()); // printable area on the paper
+        RecordProperty(s(QStringLiteral("origin_%1").arg(id)), s(QStringLiteral("%1,%2").arg(origin.x()).arg(origin.y())));
+        for (qsizetype i = 0; i < onPdf.size(); ++i) {
+            const RecordingDevice::TextOut &a = onPdf.at(i).out;
+            const RecordingDevice::TextOut &b = onPrinter.at(i).out;
+            SCOPED_TRACE(s(a.text));
+            EXPECT_EQ(b.text, a.text);
+            EXPECT_EQ(b.x, a.x);
+            EXPECT_EQ(b.y + printer.physicalTopOffset(), a.y);
+
+            // Where the ink of this text out lies on each page.
+            const QRect area(a.x - 2, a.y - 2, int(std::ceil(onPdf.at(i).widthDots)) + 4,
+                             int(std::ceil(onPdf.at(i).heightDots)) + 4);
+            const QRect pdfInk = inkIn(pdfPage, area);
+            if (pdfInk.isEmpty())
+                continue; // a blank (a space) prints nothing
+            const QRect escpInk = inkIn(escp.pages.first(), area.translated(origin.x(), 0));
+            ASSERT_FALSE(escpInk.isEmpty()) << "no dots where the PDF has ink";
+            const QRect moved = escpInk.translated(-origin.x(), 0);
+            EXPECT_LE(std::abs(moved.left() - pdfInk.left()), 1);
+            EXPECT_LE(std::abs(moved.right() - pdfInk.right()), 1);
+            EXPECT_LE(std::abs(moved.top() - pdfInk.top()), 1);
+            EXPECT_LE(std::abs(moved.bottom() - pdfInk.bottom()), 1);
+
+            // Inside the box on the form where the text begins.
+            const ContentBuilder::ItemPlacement *owner = nullptr;
+            const double startXMm = a.x * 25.4 / kDpi, startYMm = a.y * 25.4 / kDpi;
+            for (const ContentBuilder::ItemPlacement &p : t->items)
+                if (p.print && p.show && startXMm >= p.box.xMm - 0.3 && startXMm < p.box.xMm + p.box.wMm
+                    && startYMm >= p.box.yMm - 0.3 && startYMm < p.box.yMm + p.box.hMm)
+                    owner = &p;
+            ASSERT_NE(owner, nullptr) << "text out at " << startXMm << ", " << startYMm << " mm in no box";
+            const QRectF boxDots(owner->box.xMm / 25.4 * kDpi, owner->box.yMm / 25.4 * kDpi,
+                                 owner->box.wMm / 25.4 * kDpi, owner->box.hMm / 25.4 * kDpi);
+            EXPECT_GE(moved.left(), boxDots.left() - 1) << s(owner->name);
+            EXPECT_LE(moved.right() + 1, boxDots.right() + 1) << s(owner->name);
+            EXPECT_GE(moved.top(), boxDots.top() - 1) << s(owner->name);
+            EXPECT_LE(moved.bottom() + 1, boxDots.bottom() + 1) << s(owner->name);
+        }
+    }
+}
+
+} // namespace
