@@ -1,6 +1,8 @@
 #include "ui/bills/SystemPrinter.h"
 
 #include <QPageLayout>
+#include <cmath>
+#include <numeric>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -22,9 +24,9 @@ const auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 } // namespace
 
-QList<ResolutionChoice> SystemPrinterDevice::driverResolutions(const QString &queueName)
+SystemPrinterDevice::DriverInfo SystemPrinterDevice::driverInfo(const QString &queueName)
 {
-    QList<ResolutionChoice> out;
+    DriverInfo out;
     if (queueName.isEmpty())
         return out;
     // The scheduler hands out a copy of the queue's driver description.
@@ -38,9 +40,12 @@ QList<ResolutionChoice> SystemPrinterDevice::driverResolutions(const QString &qu
             for (int i = 0; i < option->num_choices; ++i) {
                 const ResolutionChoice c = parseResolutionChoice(QString::fromUtf8(option->choices[i].choice));
                 if (c.x > 0)
-                    out.append(c);
+                    out.resolutions.append(c);
             }
         }
+        for (int i = 0; i < ppd->num_filters; ++i)
+            if (QByteArray(ppd->filters[i]).trimmed().endsWith("rastertoepson"))
+                out.printsFromTopOfForm = true;
         ppdClose(ppd);
     }
     ::unlink(path.constData());
@@ -52,7 +57,9 @@ void SystemPrinterDevice::requestResolution(int dpi)
 {
     if (m_printer->outputFormat() != QPrinter::NativeFormat || isPrinting())
         return;
-    const ResolutionChoice choice = nearestResolution(driverResolutions(m_printer->printerName()), dpi);
+    const DriverInfo driver = driverInfo(m_printer->printerName());
+    m_fromTopOfForm = driver.printsFromTopOfForm;
+    const ResolutionChoice choice = nearestResolution(driver.resolutions, dpi);
     if (choice.name.isEmpty())
         return;
     m_resolutionChoice = choice.name;
@@ -112,6 +119,8 @@ QString SystemPrinterDevice::name() const
 
 int SystemPrinterDevice::physicalTopOffset() const
 {
+    if (m_fromTopOfForm)
+        return 0; // the driver's first row of dots is the paper's top edge
     const int res = m_printer->resolution();
     const QPageLayout layout = m_printer->pageLayout();
     return layout.paintRectPixels(res).top() - layout.fullRectPixels(res).top();
@@ -126,6 +135,24 @@ void SystemPrinterDevice::prepareDocument()
         // so no paper form needs to be defined on the printer for it.
         const QPageLayout form = pageLayoutFor(m_printer->pageLayout().pageSize());
         m_printer->setPageSize(form.pageSize());
+        if (m_fromTopOfForm && orientation() == PaperOrientation::Portrait) {
+            // The driver leaves its side margins off the raster and starts
+            // at the head's left end: a page wider by them brings the form's
+            // right edge onto the paper. Its length stays the form's, so
+            // continuous forms stay in step.
+            // The page reaches the queue in whole points; its height is
+            // kept a whole number of the driver's rows as well, or the
+            // driver's raster, anchored at the page's foot, starts a
+            // fraction of a row off and rounds rows of text up or down.
+            const QMarginsF m = m_printer->pageLayout().minimumMargins(); // points
+            const QSizeF pt = form.pageSize().size(QPageSize::Point);
+            const int rowRes = m_printer->resolution();
+            const int step = rowRes > 0 ? 72 / std::gcd(72, rowRes) : 1; // points per whole row
+            const double height = std::max(1.0, std::round(pt.height() / step)) * step;
+            const QPageSize wider(QSizeF(std::round(pt.width() + m.left() + m.right()), height),
+                                  QPageSize::Point, QString(), QPageSize::ExactMatch);
+            m_printer->setPageSize(wider);
+        }
     }
     m_printer->setPageOrientation(orientation() == PaperOrientation::Landscape ? QPageLayout::Landscape
                                                                                : QPageLayout::Portrait);

@@ -35,9 +35,16 @@ public:
     void requestResolution(int dpi) override;
     // The driver's choice the job asks for ("" when none was asked).
     QString resolutionChoice() const { return m_resolutionChoice; }
-    // The Resolution choices of a CUPS queue's driver (none when it has no
-    // such option or is no CUPS queue).
-    static QList<ResolutionChoice> driverResolutions(const QString &queueName);
+    // What a CUPS queue's driver offers: its Resolution choices (none when it
+    // has no such option or is no CUPS queue), and whether it is the ESC/P
+    // dot-matrix raster driver, which prints its page's imageable area from
+    // where the paper stands (the top of form, the head's left end): on
+    // continuous paper the margins its description claims are not there.
+    struct DriverInfo {
+        QList<ResolutionChoice> resolutions;
+        bool printsFromTopOfForm = false;
+    };
+    static DriverInfo driverInfo(const QString &queueName);
 
 protected:
     QPagedPaintDevice *paintDevice() const override;
@@ -50,6 +57,10 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     bool m_minimumMargins = false; // a named system printer, not one set up by the caller
     QString m_resolutionChoice;
+    // The driver prints from the top of form: no unprintable top, and the
+    // page asked for is wider by the side margins so that the whole form's
+    // width reaches the paper.
+    bool m_fromTopOfForm = false;
 };
 
 // The printers QPrinterInfo lists; the set-up dialog is QPrintDialog.
