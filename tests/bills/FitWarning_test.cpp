@@ -13,8 +13,8 @@ class FitWarning : public ChequeFixture {};
 
 TEST_F(FitWarning, ATooLongValueIsFlaggedWhileTyped)
 {
-    // 用途: a print box of 30 × 6 mm.
-    db().exec("update ckControl set CtlW=300, CtlH=60, CtlCName='用途' where CheckTypeID=:id and CtlName='ZDYT'",
+    // 用途: a print box of 30 × 4 mm, one line of 14 characters at 6 pt.
+    db().exec("update ckControl set CtlW=300, CtlH=40, CtlCName='用途' where CheckTypeID=:id and CtlName='ZDYT'",
               {{"id", MainTemplate}});
     openCheque();
     QWidget *box = form->control(QStringLiteral("zdYT"));
