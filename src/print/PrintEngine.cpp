@@ -426,6 +426,31 @@ FittedItem fitItemLines(const PrinterDevice &device, const ItemLayout &l, const 
     return out;
 }
 
+namespace {
+
+// A page to measure fonts on as the print does; never written.
+PrinterDevice &measuringPage()
+{
+    static std::unique_ptr<PdfPrinterDevice> page = std::make_unique<PdfPrinterDevice>(QString(), TemplateDpi);
+    return *page;
+}
+
+DeviceFont ownFont(const ItemLayout &l)
+{
+    return itemFont(l.underLine, l.italic, l.bold, l.ctlFontSizePt, l.ctlFontColor, QStringLiteral("0"),
+                    l.ctlFontName);
+}
+
+} // namespace
+
+QList<PrintedLine> itemLinesAsPrinted(const ItemLayout &layout, const QString &text, const QString &separator,
+                                      int offsetXTenthMm, int offsetYTenthMm)
+{
+    PrinterDevice &page = measuringPage();
+    page.setFont(ownFont(layout));
+    return fitItemLines(page, layout, text, separator, offsetXTenthMm, offsetYTenthMm).lines;
+}
+
 QString FitCheck::message() const
 {
     if (fits)
@@ -486,19 +511,14 @@ FitCheck PrintEngine::checkFit(int templateId, const QString &itemName, const QS
         return check;
     if (!layout->ctlCName.trimmed().isEmpty())
         check.itemCaption = layout->ctlCName.trimmed();
-    if (!m_measure) {
-        // Never written: a page only to measure fonts on.
-        m_measure = std::make_unique<PdfPrinterDevice>(QString(), TemplateDpi);
-    }
     // The item's own font in effect before it, as on a bill of one size.
-    DeviceFont own = itemFont(layout->underLine, layout->italic, layout->bold, layout->ctlFontSizePt,
-                              layout->ctlFontColor, QStringLiteral("0"), layout->ctlFontName);
-    m_measure->setFont(own);
+    PrinterDevice &page = measuringPage();
+    page.setFont(ownFont(*layout));
     QString text = value;
     text.replace(u'\n', QStringLiteral("##"));
     text.remove(u'\r');
     try {
-        const FittedItem fitted = fitItemLines(*m_measure, *layout, text, QStringLiteral("##"));
+        const FittedItem fitted = fitItemLines(page, *layout, text, QStringLiteral("##"));
         check.fits = fitted.fits;
         check.charsThatFit = fitted.charsThatFit;
     } catch (const std::invalid_argument &) {

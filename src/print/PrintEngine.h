@@ -145,6 +145,11 @@ struct FittedItem {
 FittedItem fitItemLines(const PrinterDevice &device, const ItemLayout &layout, const QString &text,
                         const QString &separator, int offsetXTenthMm = 0, int offsetYTenthMm = 0);
 
+// The lines of an item as the print lays them out, measured on a 180 dpi
+// page with the item's own font before it: what the designer draws.
+QList<PrintedLine> itemLinesAsPrinted(const ItemLayout &layout, const QString &text, const QString &separator,
+                                      int offsetXTenthMm = 0, int offsetYTenthMm = 0);
+
 // Lines of text no wider than the widths (first line, other lines) in font
 // on device: broken at spaces between Latin words and between Chinese
 // characters; a word longer than a line is broken between its characters.
@@ -326,7 +331,6 @@ private:
     // print run the template's layouts are read once and kept until the run
     // ends; outside a run each call reads the row. Raises DbError.
     std::optional<ItemLayout> layoutFor(int templateId, const QString &itemName);
-    std::unique_ptr<PrinterDevice> m_measure; // for checkFit, made on first use
     void endRun();
     void printerFailed(PrinterDevice &device, const QString &why = QString());
     void report(const QString &text, const QString &caption, bool error = false);
