@@ -763,6 +763,8 @@ double RecordingDevice::textAdvance(const DeviceFont &font, const QString &text)
 {
     if (m_forward)
         return m_forward->textAdvance(font, text);
+    if (measureWith)
+        return measureWith->textAdvance(font, text);
     const double em = emDots(font, fixedDpiX);
     double units = 0;
     for (const char32_t c : text.toUcs4())
@@ -774,6 +776,8 @@ LineMetrics RecordingDevice::lineMetrics(const DeviceFont &font) const
 {
     if (m_forward)
         return m_forward->lineMetrics(font);
+    if (measureWith)
+        return measureWith->lineMetrics(font);
     const double em = emDots(font, fixedDpiY);
     LineMetrics m;
     m.ascent = 1.151 * em;

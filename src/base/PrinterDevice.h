@@ -355,6 +355,9 @@ public:
     int fixedAverageCharWidth = 11;
     // When set, the average character width of a font (not forwarding).
     std::function<int(const DeviceFont &)> averageCharWidthOf;
+    // When set (not forwarding), advances and line metrics are that
+    // device's, so that values fit their boxes as they do on its paper.
+    const PrinterDevice *measureWith = nullptr;
     // Operation names that raise PrinterError: "orientation", "copies",
     // "begin", "page", "end", "font", "text", "bars".
     QStringList failOn;

@@ -76,6 +76,7 @@ QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty
         metrics.setFont(f);
         return metrics.averageCharWidth();
     };
+    device.measureWith = &metrics;
 
     PrintEngine engine(db);
     engine.context().confirmed = true;

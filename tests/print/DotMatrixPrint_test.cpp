@@ -8,14 +8,14 @@
 
 #include "support/TestRunDir.h"
 
-#include "app/FontMap.h"
-#include "bills/PrintEngine.h"
-#include "bills/PrinterDevice.h"
-#include "bills/ui/SystemPrinter.h"
+#include "base/FontMap.h"
+#include "print/PrintEngine.h"
+#include "base/PrinterDevice.h"
+#include "ui/bills/SystemPrinter.h"
 #include "db/Database.h"
-#include "printer/BillSources.h"
+#include "bills/BillSources.h"
 #include "templates/ContentBuilder.h"
-#include "text/Prompt.h"
+#include "base/Prompt.h"
 
 #include <QFile>
 #include <QFileInfo>
