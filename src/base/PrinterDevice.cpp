@@ -795,3 +795,17 @@ void RecordingDevice::requestResolution(int dpi)
     if (m_forward)
         m_forward->requestResolution(dpi);
 }
+
+// ---- PdfLayoutRecorder ------------------------------------------------------
+
+PdfLayoutRecorder::PdfLayoutRecorder(int dpi) : m_metrics(QString(), dpi)
+{
+    fixedDpiX = dpi;
+    fixedDpiY = dpi;
+    fixedTopOffset = 0;
+    averageCharWidthOf = [this](const DeviceFont &f) {
+        m_metrics.setFont(f);
+        return m_metrics.averageCharWidth();
+    };
+    measureWith = &m_metrics;
+}

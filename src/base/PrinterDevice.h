@@ -435,3 +435,15 @@ private:
     int m_document = 0;
     DeviceFont m_font;
 };
+
+// A recording device that lays a page out as the PDF print at dpi does: its
+// dots, no top margin, every font measured on such a PDF page (never
+// written). What the preview, the proof sheet and the checks before a print
+// run the engine on, so that they see the page the paper gets.
+class PdfLayoutRecorder : public RecordingDevice {
+public:
+    explicit PdfLayoutRecorder(int dpi);
+
+private:
+    PdfPrinterDevice m_metrics;
+};

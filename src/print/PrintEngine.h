@@ -271,6 +271,13 @@ public:
     // The overall offset read by the last PrintPrepare.
     int offsetXTenthMm() const { return m_offsetXTenthMm; }
     int offsetYTenthMm() const { return m_offsetYTenthMm; }
+    // Sets the overall offset the pages that follow are printed with (until
+    // the next PrintPrepare reads the template's own).
+    void setOffset(int xTenthMm, int yTenthMm)
+    {
+        m_offsetXTenthMm = xTenthMm;
+        m_offsetYTenthMm = yTenthMm;
+    }
 
     // ---- The print sequence. With the flag clear every step is a no-op. ----
     // A single bill: PrintPrepare, PrinterTransBegin(copies), SendCheckToPrinter,
