@@ -867,7 +867,7 @@ bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int o
             check.fits = false;
             check.charsThatFit = fitted.charsThatFit;
             check.itemCaption = l.ctlCName.trimmed().isEmpty() ? itemName : l.ctlCName.trimmed();
-            report(check.message(), PromptCaption);
+            m_messages.append({check.message(), PromptCaption, false, itemName});
         }
         if (lines.isEmpty())
             return true;

@@ -253,6 +253,8 @@ struct PrintMessage {
     QString text;
     QString caption;
     bool error = false; // an error icon rather than a notice
+    // The item whose value did not fit its print box; "" for other messages.
+    QString unfitItem = QString();
 };
 
 // A NameDict row as the print walks it.

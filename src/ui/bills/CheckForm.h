@@ -310,8 +310,9 @@ public:
     // The message for an account that two banks claim.
     static QString twoBanksMessage(const QString &account);
     // What the window says about values too long for their print boxes
-    // ("备注放不下：…", one per item, in print order); empty when all fit.
-    QStringList fitWarnings() const;
+    // ("备注放不下：…", one per item), as the print finds them laying out
+    // the whole page; empty when all fit.
+    QStringList fitWarnings();
 
 protected:
 
@@ -347,9 +348,12 @@ private:
     void selectTab(const QString &lastName);
     // Measures the item's value against its print box and flags its control
     // (and the window's warning line) when it does not fit.
-    void checkFit(const QString &item);
+    void checkFit();
+    void scheduleFitCheck();
     void showFitWarnings();
     QMap<QString, QString> m_fitWarnings; // by upper-case item
+    std::unique_ptr<PrintCheck> m_printCheck;
+    bool m_fitPending = false;
     QLabel *m_fitWarning = nullptr;
     void loadDefaultInOrOutInfo();
     void placeToolbar();

@@ -125,9 +125,7 @@ void TfmCheckForm::initFormType()
     }
     m_loadedTemplateId = m_formTemplateId;
     // Another template has other boxes: every value is measured again.
-    for (const QString &item : m_doc->items())
-        if (!m_doc->value(item).trimmed().isEmpty() || m_fitWarnings.contains(item.toUpper()))
-            checkFit(item);
+    checkFit();
     templateApplied();
 }
 
