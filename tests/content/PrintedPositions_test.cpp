@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -162,6 +163,12 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
     };
     // A long company name, bank name or address: a value's first n characters.
     const QString kLongValue = QStringLiteral("中国工商银行股份有限公司北京朝阳支行深圳市南山区科技园南区高新南七道");
+    // The worst cases over every template, written out at the end: how far
+    // a word comes to its box's edge (above 0: outside) and how far a line's
+    // ink is from its box's middle.
+    double worstEdgeMm = -1e9, worstCentreMm = 0;
+    int wordCount = 0, centredLines = 0;
+    QString worstEdge;
     for (const ContentBuilder::TemplateSource &t : content.templates) {
         QList<Printed> printed;
         bool hasLongItems = false;
@@ -288,6 +295,14 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
             }
             EXPECT_GE(w.yMin, b.yMm - kInsideToleranceMm);
             EXPECT_LE(w.yMax, b.yMm + b.hMm + kInsideToleranceMm);
+            ++wordCount;
+            double edgeMm = std::max({b.xMm - w.xMin, b.yMm - w.yMin, w.yMax - b.yMm - b.hMm});
+            if (w.text.size() == 1 || !isCell(owner->item))
+                edgeMm = std::max(edgeMm, w.xMax - b.xMm - b.wMm);
+            if (edgeMm > worstEdgeMm) {
+                worstEdgeMm = edgeMm;
+                worstEdge = QStringLiteral("%1 %2 (template %3)").arg(owner->item, w.text).arg(t.id);
+            }
         }
         // Every value fitted its box: nothing was cut short.
         for (const PrintMessage &m : engine.takeMessages())
@@ -298,6 +313,8 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
                 continue;
             const auto [inkTop, inkBottom] = inkRange(qFontFor(pr.out.font), &probe, pr.out.text);
             const double centreMm = dotsToMm(pr.out.y + (inkTop + inkBottom) / 2);
+            ++centredLines;
+            worstCentreMm = std::max(worstCentreMm, std::abs(centreMm - pr.box.yMm - pr.box.hMm / 2));
             EXPECT_NEAR(centreMm, pr.box.yMm + pr.box.hMm / 2, kCentreToleranceMm)
                 << s(pr.item + u' ' + pr.out.text) << " ink " << dotsToMm(pr.out.y + inkTop) << ".."
                 << dotsToMm(pr.out.y + inkBottom) << " mm, box " << pr.box.yMm << " + " << pr.box.hMm;
@@ -307,6 +324,9 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
         std::sort(printedChars.begin(), printedChars.end());
         EXPECT_EQ(s(wordChars), s(printedChars));
     }
+    std::cout << "templates " << content.templates.size() << ", words " << wordCount << ": worst edge "
+              << worstEdgeMm << " mm (above 0: outside; " << s(worstEdge) << "); single lines " << centredLines
+              << ": worst ink centre " << worstCentreMm << " mm off the box's middle" << std::endl;
 }
 
 TEST_F(PrintedPositions, ProofSheetShowsWhatTheEnginePrints)

@@ -404,6 +404,11 @@ TEST_F(DotMatrixPrint, ChequeAndWaybillArriveAsTheirPdfOnThe180DpiGrid)
         RecordProperty(s(QStringLiteral("page_shift_%1").arg(id)), s(QStringLiteral("%1,%2").arg(page.x()).arg(page.y())));
         EXPECT_LE(std::abs(page.x()), 2);
         EXPECT_LE(std::abs(page.y()), 2);
+        // Measured: the farthest an item's dots lie from the PDF's ink, in dots.
+        int worst = 0;
+        for (const QPoint &p : shifts)
+            worst = std::max({worst, std::abs(p.x()), std::abs(p.y())});
+        RecordProperty(s(QStringLiteral("worst_item_shift_%1").arg(id)), worst);
         for (qsizetype i = 0; i < shifts.size(); ++i) {
             EXPECT_LE(std::abs(shifts.at(i).x() - page.x()), 1) << s(shiftTexts.at(i)) << " across";
             EXPECT_LE(std::abs(shifts.at(i).y() - page.y()), 1) << s(shiftTexts.at(i)) << " down";
