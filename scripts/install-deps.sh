@@ -23,7 +23,7 @@ PKGS=(
   openbox xdotool xclip x11-utils imagemagick
   # manual pages checked as man formats them
   man-db groff-base
-  cups cups-client cups-bsd printer-driver-cups-pdf
+  cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev ghostscript
   dpkg-dev lintian
   python3 python3-openpyxl python3-xlwt
   # the office's database server the server tests start (initdb, pg_ctl; citext)

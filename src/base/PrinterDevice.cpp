@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -62,6 +63,95 @@ QFont qFontFor(const DeviceFont &font)
 int halfWidthCharWidth(const DeviceFont &font, const QPaintDevice *paintDevice)
 {
     return QFontMetrics(qFontFor(font), paintDevice).horizontalAdvance(QLatin1Char('x'));
+}
+
+namespace {
+
+bool isIdeograph(char32_t c)
+{
+    return (c >= 0x3400 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0x20000 && c <= 0x3ffff);
+}
+
+} // namespace
+
+double LineMetrics::inkCentre(const QString &text) const
+{
+    bool ideo = false;
+    bool cap = false;
+    for (const char32_t c : text.toUcs4()) {
+        if (isIdeograph(c))
+            ideo = true;
+        else if (c < 0x80 && QChar::isLetterOrNumber(c))
+            cap = true;
+    }
+    if (ideo && cap)
+        return (std::min(capTop, ideoTop) + std::max(capBottom, ideoBottom)) / 2;
+    if (ideo)
+        return (ideoTop + ideoBottom) / 2;
+    return (capTop + capBottom) / 2;
+}
+
+LineMetrics lineMetricsOn(const DeviceFont &font, const QPaintDevice *paintDevice)
+{
+    const QFontMetricsF fm(qFontFor(font), const_cast<QPaintDevice *>(paintDevice));
+    LineMetrics m;
+    m.ascent = fm.ascent();
+    m.descent = fm.descent();
+    // The ink of digits and of a square ideograph, relative to the baseline.
+    const QRectF digits = fm.tightBoundingRect(QStringLiteral("0123456789"));
+    const QRectF ideo = fm.tightBoundingRect(QStringLiteral("国"));
+    m.capTop = m.ascent + digits.top();
+    m.capBottom = m.ascent + digits.bottom();
+    if (ideo.isEmpty()) { // a font without ideographs: as the digits
+        m.ideoTop = m.capTop;
+        m.ideoBottom = m.capBottom;
+    } else {
+        m.ideoTop = m.ascent + ideo.top();
+        m.ideoBottom = m.ascent + ideo.bottom();
+    }
+    return m;
+}
+
+ResolutionChoice parseResolutionChoice(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d+)(?:\\s*x\\s*(\\d+))?\\s*dpi\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(name);
+    ResolutionChoice c;
+    c.name = name;
+    if (!m.hasMatch())
+        return c;
+    c.x = m.captured(1).toInt();
+    c.y = m.captured(2).isEmpty() ? c.x : m.captured(2).toInt();
+    if (c.x <= 0 || c.y <= 0)
+        c.x = c.y = 0;
+    return c;
+}
+
+ResolutionChoice nearestResolution(const QList<ResolutionChoice> &choices, int dpi)
+{
+    // A grid at least as fine as asked for in both directions keeps every
+    // dot of the template's grid apart; of those the coarsest is nearest.
+    const ResolutionChoice *best = nullptr;
+    auto coarser = [](const ResolutionChoice &c) { return std::min(c.x, c.y); };
+    auto finer = [](const ResolutionChoice &c) { return std::max(c.x, c.y); };
+    for (const ResolutionChoice &c : choices) {
+        if (c.x <= 0)
+            continue;
+        if (c.x == dpi && c.y == dpi)
+            return c;
+        if (coarser(c) < dpi)
+            continue;
+        if (!best || finer(c) < finer(*best) || (finer(c) == finer(*best) && coarser(c) < coarser(*best)))
+            best = &c;
+    }
+    if (!best) { // none fine enough: the finest there is
+        for (const ResolutionChoice &c : choices)
+            if (c.x > 0 && (!best || coarser(c) > coarser(*best)
+                            || (coarser(c) == coarser(*best) && finer(c) > finer(*best))))
+                best = &c;
+    }
+    return best ? *best : ResolutionChoice{};
 }
 
 // ---- PaintedPrinterDevice ---------------------------------------------------
@@ -216,6 +306,29 @@ int PaintedPrinterDevice::averageCharWidth() const
     if (!m_entry || m_fontsDevice != paintDevice())
         m_entry = &entryFor(m_font);
     FontEntry &e = *m_entry;
+    if (e.avgWidth < 0)
+        e.avgWidth = QFontMetrics(e.qfont, paintDevice()).horizontalAdvance(QLatin1Char('x'));
+    return e.avgWidth;
+}
+
+double PaintedPrinterDevice::textAdvance(const DeviceFont &font, const QString &text) const
+{
+    return QFontMetricsF(entryFor(font).qfont, paintDevice()).horizontalAdvance(text);
+}
+
+LineMetrics PaintedPrinterDevice::lineMetrics(const DeviceFont &font) const
+{
+    FontEntry &e = entryFor(font);
+    if (!e.hasLine) {
+        e.line = lineMetricsOn(font, paintDevice());
+        e.hasLine = true;
+    }
+    return e.line;
+}
+
+int PaintedPrinterDevice::averageCharWidthFor(const DeviceFont &font) const
+{
+    FontEntry &e = entryFor(font);
     if (e.avgWidth < 0)
         e.avgWidth = QFontMetrics(e.qfont, paintDevice()).horizontalAdvance(QLatin1Char('x'));
     return e.avgWidth;
@@ -632,5 +745,67 @@ int RecordingDevice::averageCharWidth() const
 {
     if (m_forward)
         return m_forward->averageCharWidth();
-    return averageCharWidthOf ? averageCharWidthOf(m_font) : fixedAverageCharWidth;
+    return averageCharWidthFor(m_font);
+}
+
+int RecordingDevice::averageCharWidthFor(const DeviceFont &font) const
+{
+    if (m_forward)
+        return m_forward->averageCharWidthFor(font);
+    return averageCharWidthOf ? averageCharWidthOf(font) : fixedAverageCharWidth;
+}
+
+namespace {
+double emDots(const DeviceFont &font, int dpi) { return (font.pointSize > 0 ? font.pointSize : 9) * dpi / 72.0; }
+} // namespace
+
+double RecordingDevice::textAdvance(const DeviceFont &font, const QString &text) const
+{
+    if (m_forward)
+        return m_forward->textAdvance(font, text);
+    if (measureWith)
+        return measureWith->textAdvance(font, text);
+    const double em = emDots(font, fixedDpiX);
+    double units = 0;
+    for (const char32_t c : text.toUcs4())
+        units += c < 0x80 ? 0.5 : 1.0;
+    return units * em;
+}
+
+LineMetrics RecordingDevice::lineMetrics(const DeviceFont &font) const
+{
+    if (m_forward)
+        return m_forward->lineMetrics(font);
+    if (measureWith)
+        return measureWith->lineMetrics(font);
+    const double em = emDots(font, fixedDpiY);
+    LineMetrics m;
+    m.ascent = 1.151 * em;
+    m.descent = 0.286 * em;
+    m.capTop = m.ascent - 0.733 * em;
+    m.capBottom = m.ascent;
+    m.ideoTop = m.ascent - 0.83 * em;
+    m.ideoBottom = m.ascent + 0.07 * em;
+    return m;
+}
+
+void RecordingDevice::requestResolution(int dpi)
+{
+    requestedResolution = dpi;
+    if (m_forward)
+        m_forward->requestResolution(dpi);
+}
+
+// ---- PdfLayoutRecorder ------------------------------------------------------
+
+PdfLayoutRecorder::PdfLayoutRecorder(int dpi) : m_metrics(QString(), dpi)
+{
+    fixedDpiX = dpi;
+    fixedDpiY = dpi;
+    fixedTopOffset = 0;
+    averageCharWidthOf = [this](const DeviceFont &f) {
+        m_metrics.setFont(f);
+        return m_metrics.averageCharWidth();
+    };
+    measureWith = &m_metrics;
 }

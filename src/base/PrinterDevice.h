@@ -65,6 +65,24 @@ struct DeviceFont {
     QString describe() const;
 };
 
+// How a font sits on a line, in dots of the device, measured from the top of
+// the line where textOut puts it: the baseline lies at ascent; the ink of
+// digits and capitals reaches from capTop to the baseline, the ink of
+// Chinese characters from ideoTop to ideoBottom.
+struct LineMetrics {
+    double ascent = 0;
+    double descent = 0;
+    double capTop = 0;
+    double capBottom = 0;
+    double ideoTop = 0;
+    double ideoBottom = 0;
+    // Where the ink of text of this kind is centred, below the line's top.
+    // Chinese characters and digits are centred by their own ink, so that
+    // the same box centres both alike.
+    double inkCentre(const QString &text) const;
+    double height() const { return ascent + descent; }
+};
+
 class PrinterDevice {
 public:
     virtual ~PrinterDevice() = default;
@@ -127,9 +145,40 @@ public:
     // not a full em, which is what Qt's averageCharWidth() gives for CJK fonts.
     virtual int averageCharWidth() const = 0;
 
+    // ---- Measuring without drawing (the current font is left as it is) ----
+    // The advance of text in font, in dots: where the next character would
+    // start, as textOut draws it.
+    virtual double textAdvance(const DeviceFont &font, const QString &text) const = 0;
+    virtual LineMetrics lineMetrics(const DeviceFont &font) const = 0;
+    // averageCharWidth() as it will be once font is set.
+    virtual int averageCharWidthFor(const DeviceFont &font) const = 0;
+
+    // Asks for the resolution of the next document, in dots per inch. A
+    // device that offers choices takes the nearest; dpiX()/dpiY() tell what
+    // it took. The default keeps the device's own resolution.
+    virtual void requestResolution(int dpi) { Q_UNUSED(dpi); }
+
 private:
     QString m_documentName;
 };
+
+// One choice of a printer driver's resolution, as its description names it
+// ("180dpi", "360x180dpi").
+struct ResolutionChoice {
+    QString name;
+    int x = 0;
+    int y = 0;
+    bool operator==(const ResolutionChoice &o) const = default;
+};
+// "180dpi" → 180 × 180, "360x180dpi" → 360 × 180; x 0 when it is no resolution.
+ResolutionChoice parseResolutionChoice(const QString &name);
+// The choice nearest to dpi × dpi: the exact one, else the one whose
+// coarser direction is finest while not below dpi, else the finest. Name ""
+// when there is no choice.
+ResolutionChoice nearestResolution(const QList<ResolutionChoice> &choices, int dpi);
+
+// The line metrics and advances of a font on any paint device.
+LineMetrics lineMetricsOn(const DeviceFont &font, const QPaintDevice *paintDevice);
 
 // QFont for a device font (family mapped through QFont's substitutions).
 QFont qFontFor(const DeviceFont &font);
@@ -162,6 +211,9 @@ public:
     int dpiX() const override;
     int dpiY() const override;
     int averageCharWidth() const override;
+    double textAdvance(const DeviceFont &font, const QString &text) const override;
+    LineMetrics lineMetrics(const DeviceFont &font) const override;
+    int averageCharWidthFor(const DeviceFont &font) const override;
 
 protected:
     // The page layout the device is to print on: the form size set by
@@ -193,6 +245,8 @@ private:
         QFont qfont;
         int avgWidth = -1;
         qreal ascent = -1;
+        bool hasLine = false;
+        LineMetrics line;
     };
     FontEntry &entryFor(const DeviceFont &font) const;
 
@@ -301,6 +355,9 @@ public:
     int fixedAverageCharWidth = 11;
     // When set, the average character width of a font (not forwarding).
     std::function<int(const DeviceFont &)> averageCharWidthOf;
+    // When set (not forwarding), advances and line metrics are that
+    // device's, so that values fit their boxes as they do on its paper.
+    const PrinterDevice *measureWith = nullptr;
     // Operation names that raise PrinterError: "orientation", "copies",
     // "begin", "page", "end", "font", "text", "bars".
     QStringList failOn;
@@ -357,6 +414,14 @@ public:
     int dpiY() const override;
     int physicalTopOffset() const override;
     int averageCharWidth() const override;
+    // Forwarded; not forwarding, a plain model of the CJK fonts: an ASCII
+    // character half an em, any other a full em, ascent 1.151 em, descent
+    // 0.286 em.
+    double textAdvance(const DeviceFont &font, const QString &text) const override;
+    LineMetrics lineMetrics(const DeviceFont &font) const override;
+    int averageCharWidthFor(const DeviceFont &font) const override;
+    void requestResolution(int dpi) override;
+    int requestedResolution = 0; // the last one asked for
 
 private:
     void failIfAsked(const QString &op) const;
@@ -369,4 +434,16 @@ private:
     int m_page = 0;
     int m_document = 0;
     DeviceFont m_font;
+};
+
+// A recording device that lays a page out as the PDF print at dpi does: its
+// dots, no top margin, every font measured on such a PDF page (never
+// written). What the preview, the proof sheet and the checks before a print
+// run the engine on, so that they see the page the paper gets.
+class PdfLayoutRecorder : public RecordingDevice {
+public:
+    explicit PdfLayoutRecorder(int dpi);
+
+private:
+    PdfPrinterDevice m_metrics;
 };

@@ -1,6 +1,7 @@
 #include "bills/PrintRun.h"
 
 #include "bills/BillDocument.h"
+#include "base/PrinterDevice.h"
 #include "db/Database.h"
 
 QStringList PrintReport::texts() const
@@ -27,6 +28,25 @@ QString printJobTitle(const QList<const BillDocument *> &bills)
     if (bills.size() > 1 && idText(bills.last()) != ids)
         ids += u'-' + idText(bills.last());
     return bills.first()->kind().kindName + u' ' + ids;
+}
+
+PrintCheck::PrintCheck(DbConnection &db) : m_engine(db), m_device(std::make_unique<PdfLayoutRecorder>(TemplateDpi)) {}
+
+PrintCheck::~PrintCheck() = default;
+
+QList<PrintMessage> PrintCheck::problems(const BillDocument &bill, int templateId)
+{
+    BillPrintJob job = printJobFor(bill);
+    if (job.templateId <= 0)
+        job.templateId = templateId;
+    m_engine.takeMessages();
+    m_device->clear();
+    m_engine.context().confirmed = true;
+    m_device->beginDocument();
+    m_engine.SendCheckToPrinter(*m_device, job, bill);
+    m_device->endDocument();
+    m_engine.context().confirmed = false;
+    return m_engine.takeMessages();
 }
 
 PrintReport PrintRun::print(const QList<const BillDocument *> &bills, PrintPrepareRequest request, int copies,

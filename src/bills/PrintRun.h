@@ -11,8 +11,11 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class BillDocument;
+class DbConnection;
+class PdfLayoutRecorder;
 
 struct PrintReport {
     bool printed = false; // the whole document reached the printer
@@ -32,6 +35,25 @@ BillPrintJob printJobFor(const BillDocument &bill);
 // The print queue's name for a document of these bills: the kind and the
 // 流水号 ("支票 17", "支票 新单"; "支票 3-20" for several).
 QString printJobTitle(const QList<const BillDocument *> &bills);
+
+// What printing a bill would report, found before anything is printed: the
+// engine lays each bill's page out as the 180 dpi PDF print does and keeps
+// what it says (a value too long for its print box, an item it cannot
+// print). A caller that cannot ask the clerk refuses such a bill rather than
+// print part of it.
+class PrintCheck {
+public:
+    explicit PrintCheck(DbConnection &db);
+    ~PrintCheck();
+
+    // Empty when the bill prints whole; templateId stands in for a bill
+    // without one. Raises DbError.
+    QList<PrintMessage> problems(const BillDocument &bill, int templateId = 0);
+
+private:
+    PrintEngine m_engine;
+    std::unique_ptr<PdfLayoutRecorder> m_device;
+};
 
 class PrintRun {
 public:

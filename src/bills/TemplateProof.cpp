@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace TemplateProof {
 
@@ -23,21 +24,37 @@ namespace {
 constexpr int kProofDpi = kSampleDpi;
 
 // Hands the values to the engine and notes which item it asked for last, so
-// that every text written afterwards can be told apart by its item.
+// that every text written afterwards can be told apart by its item. A label
+// shown in place of an empty value takes no part in the page: the print
+// writes nothing for that item, so the font it leaves for the next item (where
+// that item's text starts) is the one in effect before the label.
 class ItemTagger : public BillValueSource {
 public:
-    ItemTagger(const BillValueSource &values, const RecordingDevice &device) : m_values(values), m_device(device) {}
+    ItemTagger(const BillValueSource &values, const BillValueSource &printed, RecordingDevice &device)
+        : m_values(values), m_printed(printed), m_device(device)
+    {
+    }
 
     BillControl findControl(const QString &itemName) const override
     {
+        if (m_fontBeforeLabel) {
+            m_device.setFont(*m_fontBeforeLabel);
+            m_fontBeforeLabel.reset();
+        }
         marks.append({int(m_device.texts.size()), itemName});
-        return m_values.findControl(itemName);
+        const BillControl c = m_values.findControl(itemName);
+        if (&m_printed != &m_values && !c.text.trimmed().isEmpty()
+            && m_printed.findControl(itemName).text.trimmed().isEmpty())
+            m_fontBeforeLabel = m_device.font();
+        return c;
     }
     mutable QList<QPair<int, QString>> marks; // (texts written before the ask, item)
 
 private:
     const BillValueSource &m_values;
-    const RecordingDevice &m_device;
+    const BillValueSource &m_printed; // the values the paper gets
+    RecordingDevice &m_device;
+    mutable std::optional<DeviceFont> m_fontBeforeLabel;
 };
 
 } // namespace
@@ -57,29 +74,25 @@ void drawBars(QPainter &painter, const QList<QRect> &dots, double pxPerDot, cons
                          Qt::black);
 }
 
-QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty, QList<QList<QRect>> *bars)
+QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty, QList<QList<QRect>> *bars,
+                                   int offsetXTenthMm, int offsetYTenthMm)
 {
     CheckTypeCatalog catalog(db);
     const BillKind *kind = billKindByName(catalog.loadCheckTypeFirstNameByID(templateId));
     if (!kind)
         throw DbError(QStringLiteral("No bill kind for template %1").arg(templateId));
     const SampleValueSource values(db, kind->kindName, templateId, empty);
+    std::optional<SampleValueSource> printed;
+    if (empty != SampleEmpty::Blank)
+        printed.emplace(db, kind->kindName, templateId, SampleEmpty::Blank);
 
-    // A recording device with the font metrics of the 180 dpi PDF print: the
-    // engine measures every font there exactly as it does on that paper.
-    PdfPrinterDevice metrics(QString(), kProofDpi);
-    RecordingDevice device;
-    device.fixedDpiX = kProofDpi;
-    device.fixedDpiY = kProofDpi;
-    device.fixedTopOffset = 0;
-    device.averageCharWidthOf = [&metrics](const DeviceFont &f) {
-        metrics.setFont(f);
-        return metrics.averageCharWidth();
-    };
+    // The engine measures every font exactly as it does on the 180 dpi PDF print.
+    PdfLayoutRecorder device(kProofDpi);
 
     PrintEngine engine(db);
     engine.context().confirmed = true;
-    const ItemTagger tagged(values, device);
+    engine.setOffset(offsetXTenthMm, offsetYTenthMm);
+    const ItemTagger tagged(values, printed ? *printed : values, device);
     device.beginDocument();
     engine.SendCheckToPrinter(device, printJobFor(*kind, templateId, moneyCodeOf(db, QString())), tagged);
     device.endDocument();

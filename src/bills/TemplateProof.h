@@ -34,12 +34,15 @@ struct PlacedText {
 
 // The sample bill of a template (the values a sample print prints) printed
 // through the print engine onto a recording device of 180 dpi without top
-// margin, no offset applied: what the sheet and the print preview draw.
-// Items not shown or not printed stay empty. Raises DbError.
+// margin, the overall offset given applied as the print applies it: what the
+// sheet and the print preview draw. Items not shown or not printed stay
+// empty; labels shown for empty values (SampleEmpty::Label) leave the page of
+// the values as it is. Raises DbError.
 // bars, when given, receives the rectangles of each barcode the engine filled
 // (device dots of the same page), one entry a symbol.
 QList<PlacedText> printSampleItems(DbConnection &db, int templateId, SampleEmpty empty = SampleEmpty::Blank,
-                                   QList<QList<QRect>> *bars = nullptr);
+                                   QList<QList<QRect>> *bars = nullptr, int offsetXTenthMm = 0,
+                                   int offsetYTenthMm = 0);
 QList<RecordingDevice::TextOut> printSamples(DbConnection &db, int templateId, QList<QList<QRect>> *bars = nullptr);
 
 // A barcode's rectangles in device dots drawn onto a picture whose pixels

@@ -412,6 +412,34 @@ int run(const QStringList &args, const QString &defaultRunPath, PrinterSystem *p
         QStringList refused; // what the window would say of a stored bill
         if (!ids.isEmpty()) {
             StoredBillPages pages(db, *kind, tmpl->checkTypeId);
+            // Every bill is laid out before anything is printed: one that the
+            // window would refuse, or with a value its print box cannot hold
+            // (flagged in the window when it was typed), is not printed in
+            // part. Nothing is printed then, and the command fails.
+            PrintCheck check(db);
+            QStringList problems;
+            for (const qint64 id : std::as_const(ids)) {
+                QStringList refusedHere;
+                const BillDocument *bill = pages.page(id, &refusedHere);
+                const QString which = QStringLiteral("（流水号%1的%2）").arg(id).arg(kind->kindName);
+                if (!bill) {
+                    err << QStringLiteral("没有找到流水号为") << id << QStringLiteral("的") << kind->kindName
+                        << Qt::endl;
+                    return failed();
+                }
+                for (const QString &m : std::as_const(refusedHere))
+                    problems << m + which;
+                if (!refusedHere.isEmpty())
+                    continue;
+                for (const PrintMessage &m : check.problems(*bill, tmpl->checkTypeId))
+                    problems << m.text + which;
+            }
+            if (!problems.isEmpty()) {
+                for (const QString &m : std::as_const(problems))
+                    err << QStringLiteral("提示：") << m << Qt::endl;
+                err << QStringLiteral("未打印：请在单据窗口中修改后再打印。") << Qt::endl;
+                return failed();
+            }
             const auto pageAt = [&](int i) -> const BillDocument & {
                 const BillDocument *bill = pages.page(ids.at(i), &refused);
                 if (!bill)

@@ -44,6 +44,9 @@ ItemLayout readLayout(const DbQuery &q, int row)
     l.ctlXTenthMm = intField(q, row, QStringLiteral("CtlX"));
     l.ctlYTenthMm = intField(q, row, QStringLiteral("CtlY"));
     l.ctlLHTenthMm = intField(q, row, QStringLiteral("CtlLH"));
+    l.ctlWTenthMm = intField(q, row, QStringLiteral("CtlW"));
+    l.ctlHTenthMm = intField(q, row, QStringLiteral("CtlH"));
+    l.ctlCName = textField(q, row, QStringLiteral("CtlCName"));
     l.ctlFontName = textField(q, row, QStringLiteral("CtlFontName"));
     l.ctlFontSizePt = intField(q, row, QStringLiteral("CtlFontSize"));
     l.ctlFontColor = textField(q, row, QStringLiteral("CtlFontColor"));
@@ -229,6 +232,234 @@ QList<PrintedLine> itemLines(const ItemLayout &l, const QString &value, const QS
     return out;
 }
 
+// ---- Fitting --------------------------------------------------------------------
+
+namespace {
+
+bool isLatinWordChar(const QString &ch)
+{
+    // Letters, digits and ASCII signs hold together as a word; a Chinese
+    // character (or any wide one) stands alone.
+    return ch.size() == 1 && ch.at(0).unicode() < 0x2e80 && !ch.at(0).isSpace();
+}
+
+// Units of a text a line may break between: words with the spaces before
+// them, single Chinese characters.
+struct WrapUnit {
+    QString lead; // spaces before it (dropped at a line's start)
+    QString text;
+};
+
+QList<WrapUnit> wrapUnits(const QString &text)
+{
+    QList<WrapUnit> units;
+    QString lead;
+    QString word;
+    auto flushWord = [&] {
+        if (!word.isEmpty()) {
+            units.append({lead, word});
+            lead.clear();
+            word.clear();
+        }
+    };
+    for (const QString &ch : characters(text)) {
+        if (ch.size() == 1 && ch.at(0).isSpace()) {
+            flushWord();
+            lead += ch;
+        } else if (isLatinWordChar(ch)) {
+            word += ch;
+        } else {
+            flushWord();
+            units.append({lead, ch});
+            lead.clear();
+        }
+    }
+    flushWord();
+    if (!lead.isEmpty())
+        units.append({lead, QString()});
+    return units;
+}
+
+} // namespace
+
+QStringList wrapToWidth(const PrinterDevice &device, const DeviceFont &font, const QString &text,
+                        double firstWidthDots, double restWidthDots)
+{
+    QStringList lines;
+    QString line;
+    auto width = [&] { return lines.isEmpty() ? firstWidthDots : restWidthDots; };
+    auto fitsOn = [&](const QString &t) { return device.textAdvance(font, t) <= width() + 0.01; };
+    for (const WrapUnit &u : wrapUnits(text)) {
+        if (u.text.isEmpty())
+            continue; // trailing spaces
+        const QString joined = line.isEmpty() ? u.text : line + u.lead + u.text;
+        if (fitsOn(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty() && fitsOn(u.text) ) {
+            lines << line;
+            line = u.text;
+            continue;
+        }
+        // A word longer than the line (or than the rest of it): between its characters.
+        QString rest = line.isEmpty() ? u.text : line + u.lead + u.text;
+        if (!line.isEmpty() && !fitsOn(line + u.lead + u.text.left(1))) {
+            lines << line;
+            rest = u.text;
+        }
+        line.clear();
+        for (const QString &ch : characters(rest)) {
+            if (!line.isEmpty() && !fitsOn(line + ch)) {
+                lines << line;
+                line.clear();
+            }
+            line += ch;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+FittedItem fitItemLines(const PrinterDevice &device, const ItemLayout &l, const QString &value,
+                        const QString &separator, int offsetXTenthMm, int offsetYTenthMm)
+{
+    FittedItem out;
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return out;
+    const double pitch = pitchFromText(l.fitParam);
+    const bool boxed = l.ctlWTenthMm > 0 && l.ctlHTenthMm > 0 && pitch <= 0;
+    if (!boxed) {
+        out.lines = itemLines(l, text, separator, offsetXTenthMm, offsetYTenthMm);
+        return out;
+    }
+    const double xTenthMm = l.ctlXTenthMm + offsetXTenthMm;
+    const double yTenthMm = l.ctlYTenthMm + offsetYTenthMm;
+
+    QStringList pieces;
+    for (const QString &piece : splitText(text, separator))
+        if (!piece.isEmpty())
+            pieces << piece;
+    if (pieces.isEmpty())
+        return out;
+    for (const QString &piece : pieces)
+        out.totalChars += int(characters(piece).size());
+
+    auto fontAt = [&](int sizePt) {
+        return itemFont(l.underLine, l.italic, l.bold, sizePt, l.ctlFontColor, QStringLiteral("0"), l.ctlFontName);
+    };
+    const int dpiX = device.dpiX();
+    const int dpiY = device.dpiY();
+    const double dotsPerTenthY = dpiY / 254.0;
+    const int nominal = l.ctlFontSizePt;
+    const DeviceFont nominalFont = fontAt(nominal);
+    const LineMetrics nominalLine = device.lineMetrics(nominalFont);
+    // The box's right edge, from where the item's own font starts a text.
+    const double right = tenthMmToDots(xTenthMm + l.ctlWTenthMm, dpiX) + 2.0 * device.averageCharWidthFor(nominalFont);
+    const double firstStart = deviceXFor(device, xTenthMm);
+    const double boxHeightDots = tenthMmToDots(l.ctlHTenthMm, dpiY);
+    const int breakStart = l.breakFontSizePt > 0 ? qMax(l.breakFontSizePt, MinFitFontSizePt) : nominal;
+    const int smallest = qMin(nominal, MinFitFontSizePt);
+
+    for (int size = nominal; size >= smallest; --size) {
+        const DeviceFont f = fontAt(size);
+        const LineMetrics m = device.lineMetrics(f);
+        if (pieces.size() == 1 && m.height() <= boxHeightDots + 0.5
+            && device.textAdvance(f, pieces.first()) <= right - firstStart + 0.01) {
+            // One line; a smaller size keeps the ink's centre where it was.
+            const double shiftDots = size == nominal ? 0 : nominalLine.inkCentre(pieces.first()) - m.inkCentre(pieces.first());
+            out.lines.append({xTenthMm, yTenthMm + shiftDots / dotsPerTenthY, pieces.first(), size, 0});
+            return out;
+        }
+        const int wrapSize = qMin(size, breakStart);
+        if (wrapSize < size && size > smallest)
+            continue; // the wrap size comes in its own turn
+        const DeviceFont wf = fontAt(wrapSize);
+        const LineMetrics wm = device.lineMetrics(wf);
+        const double restStart = tenthMmToDots(xTenthMm, dpiX) + 2.0 * device.averageCharWidthFor(wf);
+        QStringList lines;
+        for (const QString &piece : pieces)
+            lines << wrapToWidth(device, wf, piece, (lines.isEmpty() ? right - firstStart : right - restStart),
+                                 right - restStart);
+        if (lines.size() < 2 && pieces.size() < 2)
+            continue; // one line did not fit above; a smaller size may
+        // Lines CtlLH apart (the font's own height when unset), closer
+        // where the box needs it, never so close that glyphs overlap.
+        double pitchDots = l.ctlLHTenthMm > 0 ? tenthMmToDots(l.ctlLHTenthMm, dpiY) : wm.height();
+        const int n = int(lines.size());
+        if ((n - 1) * pitchDots + wm.height() > boxHeightDots + 0.5)
+            pitchDots = (boxHeightDots - wm.height()) / (n - 1);
+        const double emDots = wrapSize * dpiY / 72.0;
+        if (pitchDots < emDots - 0.01 || wm.height() > boxHeightDots + 0.5)
+            continue;
+        for (int i = 0; i < n; ++i)
+            out.lines.append({xTenthMm, yTenthMm + i * pitchDots / dotsPerTenthY, lines.at(i), wrapSize, 0});
+        return out;
+    }
+
+    // Too long even at the smallest size: as much as the box holds.
+    out.fits = false;
+    const DeviceFont f = fontAt(smallest);
+    const LineMetrics m = device.lineMetrics(f);
+    const double restStart = tenthMmToDots(xTenthMm, dpiX) + 2.0 * device.averageCharWidthFor(f);
+    QStringList lines;
+    for (const QString &piece : pieces)
+        lines << wrapToWidth(device, f, piece, lines.isEmpty() ? right - firstStart : right - restStart,
+                             right - restStart);
+    const double emDots = smallest * dpiY / 72.0;
+    int room = m.height() <= boxHeightDots + 0.5 ? 1 + int(std::floor((boxHeightDots - m.height() + 0.5) / emDots)) : 0;
+    room = qMin(room, int(lines.size()));
+    double pitchDots = l.ctlLHTenthMm > 0 ? tenthMmToDots(l.ctlLHTenthMm, dpiY) : m.height();
+    if (room > 1 && (room - 1) * pitchDots + m.height() > boxHeightDots + 0.5)
+        pitchDots = (boxHeightDots - m.height()) / (room - 1);
+    for (int i = 0; i < room; ++i) {
+        // A line that would still be too wide (a box narrower than one
+        // character) is left out rather than printed across the edge.
+        const double start = i == 0 ? firstStart : restStart;
+        if (device.textAdvance(f, lines.at(i)) > right - start + 0.01)
+            break;
+        out.lines.append({xTenthMm, yTenthMm + i * pitchDots / dotsPerTenthY, lines.at(i), smallest, 0});
+        out.charsThatFit += int(characters(lines.at(i)).size());
+    }
+    return out;
+}
+
+namespace {
+
+// A page to measure fonts on as the print does; never written.
+PrinterDevice &measuringPage()
+{
+    static std::unique_ptr<PdfPrinterDevice> page = std::make_unique<PdfPrinterDevice>(QString(), TemplateDpi);
+    return *page;
+}
+
+DeviceFont ownFont(const ItemLayout &l)
+{
+    return itemFont(l.underLine, l.italic, l.bold, l.ctlFontSizePt, l.ctlFontColor, QStringLiteral("0"),
+                    l.ctlFontName);
+}
+
+} // namespace
+
+QList<PrintedLine> itemLinesAsPrinted(const ItemLayout &layout, const QString &text, const QString &separator,
+                                      int offsetXTenthMm, int offsetYTenthMm)
+{
+    PrinterDevice &page = measuringPage();
+    page.setFont(ownFont(layout));
+    return fitItemLines(page, layout, text, separator, offsetXTenthMm, offsetYTenthMm).lines;
+}
+
+QString FitCheck::message() const
+{
+    if (fits)
+        return QString();
+    if (charsThatFit <= 0)
+        return QStringLiteral("%1放不下：打印框内一个字也放不下").arg(itemCaption);
+    return QStringLiteral("%1放不下：打印框内最多能打印%2个字").arg(itemCaption).arg(charsThatFit);
+}
+
 QStringList breakTextByWidth(const QString &text, int width)
 {
     if (text.isEmpty())
@@ -268,6 +499,33 @@ QStringList breakTextByWidth(const QString &text, int width)
 }
 
 // ---- The engine -------------------------------------------------------------------
+
+FitCheck PrintEngine::checkFit(int templateId, const QString &itemName, const QString &value)
+{
+    FitCheck check;
+    check.itemCaption = itemName;
+    if (value.trimmed().isEmpty())
+        return check;
+    const std::optional<ItemLayout> layout = layoutFor(templateId, itemName);
+    if (!layout || !layout->needPrint)
+        return check;
+    if (!layout->ctlCName.trimmed().isEmpty())
+        check.itemCaption = layout->ctlCName.trimmed();
+    // The item's own font in effect before it, as on a bill of one size.
+    PrinterDevice &page = measuringPage();
+    page.setFont(ownFont(*layout));
+    QString text = value;
+    text.replace(u'\n', QStringLiteral("##"));
+    text.remove(u'\r');
+    try {
+        const FittedItem fitted = fitItemLines(page, *layout, text, QStringLiteral("##"));
+        check.fits = fitted.fits;
+        check.charsThatFit = fitted.charsThatFit;
+    } catch (const std::invalid_argument &) {
+        // A pitch that is no number: the print reports the item itself.
+    }
+    return check;
+}
 
 PrintEngine::PrintEngine(DbConnection &db, ConfigStore *debugLog)
     : m_db(db), m_debugLog(debugLog), m_catalog(db)
@@ -351,6 +609,10 @@ bool PrintEngine::PrintPrepare(PrinterDevice &device, const PrintPrepareRequest 
             paperWTenthMm = paperHTenthMm = 0;
         device.setPaperSize(paperWTenthMm, paperHTenthMm,
                             landscape ? PaperOrientation::Landscape : PaperOrientation::Portrait);
+        // Positions lie on the template's grid: a dot-matrix printer is asked
+        // to print on it (or the nearest it offers), and the items are placed
+        // in the dots of what it takes.
+        device.requestResolution(TemplateDpi);
 
         m_context.confirmed = true;
 
@@ -598,7 +860,15 @@ bool PrintEngine::printTemplateItem(PrinterDevice &device, int templateId, int o
         if (!l.needPrint)
             return true; // the layout keeps it off the paper
 
-        const QList<PrintedLine> lines = itemLines(l, text, separator, offsetXTenthMm, offsetYTenthMm);
+        const FittedItem fitted = fitItemLines(device, l, text, separator, offsetXTenthMm, offsetYTenthMm);
+        const QList<PrintedLine> &lines = fitted.lines;
+        if (!fitted.fits) {
+            FitCheck check;
+            check.fits = false;
+            check.charsThatFit = fitted.charsThatFit;
+            check.itemCaption = l.ctlCName.trimmed().isEmpty() ? itemName : l.ctlCName.trimmed();
+            m_messages.append({check.message(), PromptCaption, false, itemName});
+        }
         if (lines.isEmpty())
             return true;
 

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ConfigStore;
@@ -111,6 +112,60 @@ QString printBarcode(PrinterDevice &device, const ItemLayout &layout, BarcodeKin
 // The item a barcode item carries when its layout names none: the waybill number.
 inline const QString DefaultBarcodeSource = QStringLiteral("zdPJBH");
 
+// ---- Fitting a value into its print box ----------------------------------------
+//
+// An item whose layout has a print box (CtlW and CtlH above 0) never prints
+// outside it. The box begins where the item's own font starts its text
+// (CtlX plus two average character widths of that font) and reaches CtlW to
+// the right; it begins at CtlY and reaches CtlH down. A value that is too
+// wide at the item's size is broken into lines, between words in Latin text
+// and between characters in Chinese, one line below the other from CtlY
+// (CtlLH apart, or the font's own line height, closer where the box needs it
+// but never overlapping), in the wrap size (BreakFontSize, at most the item's
+// size); when the lines do not fit the box's height, the size comes down a
+// point at a time to 6 pt. A single line in a smaller size keeps the centre
+// of its ink where the item's own size puts it. A value that does not fit
+// even at 6 pt prints as far as it fits and is reported. Items without a box
+// and equal-width items (FitParam) print as the plain rule says.
+
+// The smallest size a value shrinks to.
+inline constexpr int MinFitFontSizePt = 6;
+
+struct FittedItem {
+    QList<PrintedLine> lines;
+    bool fits = true;
+    // Characters printed (of the pieces joined) when the value does not fit.
+    int charsThatFit = 0;
+    int totalChars = 0;
+};
+
+// The lines of an item's value, fitted into its box as the device measures
+// fonts, with the first line's start taken from the device's current font.
+// Without a box or with a pitch: the plain lines of itemLines.
+FittedItem fitItemLines(const PrinterDevice &device, const ItemLayout &layout, const QString &text,
+                        const QString &separator, int offsetXTenthMm = 0, int offsetYTenthMm = 0);
+
+// The lines of an item as the print lays them out, measured on a 180 dpi
+// page with the item's own font before it: what the designer draws.
+QList<PrintedLine> itemLinesAsPrinted(const ItemLayout &layout, const QString &text, const QString &separator,
+                                      int offsetXTenthMm = 0, int offsetYTenthMm = 0);
+
+// Lines of text no wider than the widths (first line, other lines) in font
+// on device: broken at spaces between Latin words and between Chinese
+// characters; a word longer than a line is broken between its characters.
+QStringList wrapToWidth(const PrinterDevice &device, const DeviceFont &font, const QString &text,
+                        double firstWidthDots, double restWidthDots);
+
+// Whether a value typed into a bill fits its item's print box; what a bill
+// window shows when it does not.
+struct FitCheck {
+    bool fits = true;
+    int charsThatFit = 0; // when it does not fit
+    QString itemCaption;  // the item's caption (its name when it has none)
+    // "备注放不下：最多能打印12个字" and the like; empty when it fits.
+    QString message() const;
+};
+
 // ---- What a bill window supplies --------------------------------------------
 
 // One control of a bill window as the print sees it.
@@ -140,6 +195,10 @@ public:
 // ---- The engine ---------------------------------------------------------------
 
 // Held by the engine for the item printer (one print at a time).
+// The resolution templates are laid out in: the grid of a 24-pin dot-matrix
+// printer. A print asks the printer for it (or the nearest it offers).
+inline constexpr int TemplateDpi = 180;
+
 struct PrintRunContext {
     bool confirmed = false;    // print-confirmation flag
     QString billMoneyCode;     // money code of the bill being printed
@@ -194,6 +253,8 @@ struct PrintMessage {
     QString text;
     QString caption;
     bool error = false; // an error icon rather than a notice
+    // The item whose value did not fit its print box; "" for other messages.
+    QString unfitItem = QString();
 };
 
 // A NameDict row as the print walks it.
@@ -212,6 +273,13 @@ public:
     // The overall offset read by the last PrintPrepare.
     int offsetXTenthMm() const { return m_offsetXTenthMm; }
     int offsetYTenthMm() const { return m_offsetYTenthMm; }
+    // Sets the overall offset the pages that follow are printed with (until
+    // the next PrintPrepare reads the template's own).
+    void setOffset(int xTenthMm, int yTenthMm)
+    {
+        m_offsetXTenthMm = xTenthMm;
+        m_offsetYTenthMm = yTenthMm;
+    }
 
     // ---- The print sequence. With the flag clear every step is a no-op. ----
     // A single bill: PrintPrepare, PrinterTransBegin(copies), SendCheckToPrinter,
@@ -258,6 +326,10 @@ public:
                           const QString &itemName, BarcodeKind kind);
     // The printable items of a bill kind in print order. Raises DbError.
     QList<PrintableItem> printableItems(const QString &kindName);
+    // Whether value fits the print box of the item in the template, measured
+    // on a 180 dpi page as the print measures it (the item's own font before
+    // it). An item without layout or box always fits. Raises DbError.
+    FitCheck checkFit(int templateId, const QString &itemName, const QString &value);
 
     CheckTypeCatalog &catalog() { return m_catalog; }
 

@@ -502,7 +502,26 @@ WrapFit fitLongValue(const TemplateSource &t, const ItemPlacement &p, int longCh
     return {};
 }
 
-LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p, double shiftMm)
+// Where the ink of text like inkText is centred below the top of its line,
+// in mm, as the 180 dpi device measures the font.
+static double inkCentreMm(const QString &fontName, int sizePt, bool bold, const QString &inkText)
+{
+    DeviceFont f;
+    f.family = FontMap::mappedFamily(fontName.isEmpty() ? DeviceFont{}.family : fontName);
+    f.pointSize = sizePt;
+    f.bold = bold;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QImage probe(1, 1, QImage::Format_RGB32);
+        const int dotsPerMetre = int(std::lround(kLayoutDpi / 0.0254));
+        probe.setDotsPerMeterX(dotsPerMetre);
+        probe.setDotsPerMeterY(dotsPerMetre);
+        return lineMetricsOn(f, &probe).inkCentre(inkText) * 25.4 / kLayoutDpi;
+    }
+    // The CJK fonts: ink centred about 0.77 em below the line's top.
+    return 0.77 * sizePt * kMmPerPt;
+}
+
+LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p, double shiftMm, const QString &inkText)
 {
     const double scale = t.pxPerMm();
     LayoutGeometry g;
@@ -512,14 +531,19 @@ LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p, d
     g.srcHPx = px(p.box.hMm, scale);
 
     // The printer writes a line with the top of its font's ascent at CtlY:
-    // a single line is centred in its box by the line's height as the
-    // device measures it, so it sits where the screen shows it.
+    // a single line is centred in its box by its ink (the digits' or the
+    // Chinese characters'), so it sits in the middle of the form's box
+    // whatever the font's ascent and descent.
     const int sizePt = printedSizePt(t, p);
     const QString lineFont = p.fontName.isEmpty() ? t.fontName : p.fontName;
     const double lineMm = printedLineMm(lineFont, sizePt, p.bold);
     double dy = 0;
-    if (p.wrap <= 0)
-        dy = (p.box.hMm - lineMm) / 2;
+    if (p.wrap <= 0) {
+        const QString ink = inkText.trimmed().isEmpty() ? QStringLiteral("国") : inkText;
+        dy = p.box.hMm / 2 - inkCentreMm(lineFont, sizePt, p.bold, ink);
+        // The whole line stays inside the box.
+        dy = std::clamp(dy, 0.0, std::max(0.0, p.box.hMm - lineMm));
+    }
 
     const QString fontName = p.fontName.isEmpty() ? t.fontName : p.fontName;
     const double halfMm = printedWidthMm(fontName, sizePt, p.bold, QStringLiteral("x"));
@@ -541,8 +565,14 @@ LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p, d
         shiftMm = 2 * halfMm;
     g.ctlXTenthMm = std::max(0, tenth(p.box.xMm + dx - shiftMm));
     g.ctlYTenthMm = std::max(0, tenth(p.box.yMm + dy));
-    g.ctlWTenthMm = tenth(p.box.wMm - 2 * dx);
-    g.ctlHTenthMm = std::max(1, tenth(p.box.hMm - 2 * dy));
+    // The print box the engine fits a value into: from where the item's own
+    // font starts its text (CtlX + two half-width letters) to the box's right
+    // edge (less the centring of a cell), from CtlY to the box's bottom. The
+    // 0.1 mm are rounded inwards.
+    const double boxLeftMm = g.ctlXTenthMm / 10.0 + 2 * halfMm;
+    const double boxRightMm = p.box.xMm + p.box.wMm - (p.centre || p.pitchMm > 0 ? 0 : dx);
+    g.ctlWTenthMm = std::max(1, int(std::floor((boxRightMm - boxLeftMm) * 10 + 1e-6)));
+    g.ctlHTenthMm = std::max(1, int(std::floor((p.box.yMm + p.box.hMm - g.ctlYTenthMm / 10.0) * 10 + 1e-6)));
     return g;
 }
 
@@ -622,7 +652,7 @@ void writeDatabaseContent(DbConnection &conn, const ContentSet &content)
                     previousMaxHalfMm = std::max(ownHalfMm, fit.breakHalfMm);
                 }
             }
-            LayoutGeometry g = layoutGeometry(t, p, shiftMm);
+            LayoutGeometry g = layoutGeometry(t, p, shiftMm, item->sample);
             const QString ctlType = p.barType.isEmpty() ? item->type : p.barType;
             if (barcodeKindOf(ctlType, nullptr)) {
                 // A symbol fills its box: the print box is the item box.

@@ -151,7 +151,11 @@ struct LayoutGeometry {
 // letters the print engine adds to every x (data/content/README.md).
 // shiftMm: the engine's shift of this item's text (two half-width letters of
 // the font before it); below 0, that of the item's own font.
-LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p, double shiftMm = -1);
+// inkText: what the item holds, for where its ink sits (a single line is
+// centred in its box by the ink of its digits or Chinese characters).
+// CtlW × CtlH is the print box the engine fits a value into.
+LayoutGeometry layoutGeometry(const TemplateSource &t, const ItemPlacement &p, double shiftMm = -1,
+                              const QString &inkText = QString());
 // Wrapping of a long value in a single-line box: BreakNum characters per
 // line in BreakFontSize, lines lineMm apart, starting where the single line
 // starts, all inside the box. breakNum 0: no wrapping needed or possible.

@@ -181,10 +181,15 @@ TEST_P(RoundTrip, StoredBillReprintsTheWindowsPage)
         w.zdJEDX1Exit();
         set(QStringLiteral("skrHandset"), QStringLiteral("13800000000"));
         tick(QStringLiteral("ckHandset2Phone"), true);
+        // The hour's box holds four characters: a value that fits it.
+        set(QStringLiteral("zdTime"), QStringLiteral("14"));
     } else {
         // Only the identity of the ticked type is stored (and so reprinted).
         set(QStringLiteral("DUIGIDENTITY"), QString());
     }
+    // Every value fits its print box: the window flags none, and its page
+    // holds the whole bill.
+    EXPECT_TRUE(form->fitWarnings().isEmpty()) << s(form->fitWarnings().join(u'|'));
     ASSERT_TRUE(form->btPrint1Click());
     ASSERT_TRUE(form->save());
     const qint64 id = form->saveState().billId();
@@ -208,6 +213,47 @@ TEST_P(RoundTrip, StoredBillReprintsTheWindowsPage)
     err.flush();
     ASSERT_EQ(code, PrintCommand::kOk) << s(errText);
     EXPECT_EQ(placed(fromCommandLine), placed(device));
+}
+
+// A stored bill with a value its print box cannot hold (the window flagged
+// it when it was typed) is not reprinted from the command line: nothing of it
+// reaches the printer, the box and how much of the value fits are named, and
+// the command fails.
+TEST_P(RoundTrip, StoredBillTooLongForABoxIsNotReprinted)
+{
+    openKind();
+    fill(QStringLiteral("A"));
+    const bool waybill = kind().typeCode == QLatin1String("kdd");
+    if (!waybill)
+        set(QStringLiteral("DUIGIDENTITY"), QString());
+    else
+        set(QStringLiteral("zdTime"), QStringLiteral("14"));
+    const QString item = waybill ? QStringLiteral("zdTime") : QStringLiteral("JIAOYCODE1");
+    set(item, QString(waybill ? 30 : 60, QChar(0x56fd)));
+    ASSERT_EQ(form->fitWarnings().size(), 1) << s(form->fitWarnings().join(u'|')) << " " << s(text(item));
+    const QString warning = form->fitWarnings().first();
+    EXPECT_TRUE(warning.contains(QStringLiteral("放不下：打印框内最多能打印"))) << s(warning);
+    if (waybill) {
+        EXPECT_TRUE(warning.startsWith(QStringLiteral("寄出时放不下："))) << s(warning);
+    }
+    ASSERT_TRUE(form->save());
+    const qint64 id = form->saveState().billId();
+
+    RecordingDevice fromCommandLine;
+    RecorderSystem printers(fromCommandLine);
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    const int code = PrintCommand::run({QStringLiteral("--kind"), kind().kindName, QStringLiteral("--bill"),
+                                        QString::number(id), QStringLiteral("--printer"), QStringLiteral("Recorder")},
+                                       run.runPath(), &printers, out, err);
+    err.flush();
+    out.flush();
+    EXPECT_EQ(code, PrintCommand::kPrintFailed);
+    EXPECT_TRUE(errText.contains(warning)) << s(errText);
+    EXPECT_TRUE(errText.contains(QString::number(id))) << s(errText);
+    EXPECT_TRUE(fromCommandLine.texts.isEmpty()) << s(fromCommandLine.textStrings().join(u'|'));
+    EXPECT_FALSE(fromCommandLine.log.contains(QStringLiteral("begin"))) << s(fromCommandLine.log.join(u'|'));
+    EXPECT_TRUE(outText.isEmpty()) << s(outText);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaybillAndRemittance, RoundTrip, ::testing::Range(0, int(kindCases().size())),

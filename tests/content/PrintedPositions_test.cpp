@@ -2,8 +2,9 @@
 // the print engine on a 180 dpi PDF device (watched through the recording
 // device), every text must start inside the box the form has for its item,
 // and every digit of a cell row must sit inside its own cell. The PDF's text
-// layer (pdftotext -bbox) shows every word inside its item's box, a single
-// line vertically centred in it.
+// layer (pdftotext -bbox) shows every word inside its item's box, also for
+// the longest values a bill holds, and the ink of a single line (its digits
+// and Chinese characters) is centred vertically in its box.
 
 #include "support/TestRunDir.h"
 
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -36,8 +38,38 @@ constexpr double kStartToleranceMm = 1.8;
 
 // Inside a box: rounding of CtlY to 0.1 mm and of positions to whole dots.
 constexpr double kInsideToleranceMm = 0.15;
-// A single line's centre against its box's centre.
+// A single line's ink centre against its box's centre.
 constexpr double kCentreToleranceMm = 0.3;
+
+// Long values a clerk types: a remark of 40 characters and an English
+// remittance note of 60.
+const QString kRemark40 = QStringLiteral("请于到期日前备足票款逾期将退票处理本汇票已经承兑到期无条件付款如有疑问请联系出票人财务部门").left(40);
+const QString kEnglish60 = QStringLiteral("PAYMENT FOR INVOICE INV-2026-0305 CONTRACT NO 2026-88 GOODS SHIPPED").left(60);
+
+// The long value an item gets on the second page, "" when it has none.
+QString longValueOf(const QString &item, const QString &label, int longChars, const QString &longName)
+{
+    if (longChars > 0)
+        return longName.left(longChars);
+    if (item.compare(QLatin1String("HuiKRRemark"), Qt::CaseInsensitive) == 0)
+        return kEnglish60;
+    if (label == QLatin1String("备注") || label == QLatin1String("附加信息及用途"))
+        return kRemark40;
+    return QString();
+}
+
+// The ink of a text's digits, letters and Chinese characters, in dots
+// below the top of its line (the font's ascent above the baseline).
+QPair<double, double> inkRange(const QFont &font, const QPaintDevice *device, const QString &text)
+{
+    QString inked;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            inked += c;
+    const QFontMetricsF fm(font, const_cast<QPaintDevice *>(device));
+    const QRectF r = fm.tightBoundingRect(inked.isEmpty() ? text : inked);
+    return {fm.ascent() + r.top(), fm.ascent() + r.bottom()};
+}
 
 double dotsToMm(double dots) { return dots * 25.4 / kDpi; }
 double ptToMm(double pt) { return pt * 25.4 / 72.0; }
@@ -131,6 +163,12 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
     };
     // A long company name, bank name or address: a value's first n characters.
     const QString kLongValue = QStringLiteral("中国工商银行股份有限公司北京朝阳支行深圳市南山区科技园南区高新南七道");
+    // The worst cases over every template, written out at the end: how far
+    // a word comes to its box's edge (above 0: outside) and how far a line's
+    // ink is from its box's middle.
+    double worstEdgeMm = -1e9, worstCentreMm = 0;
+    int wordCount = 0, centredLines = 0;
+    QString worstEdge;
     for (const ContentBuilder::TemplateSource &t : content.templates) {
         QList<Printed> printed;
         bool hasLongItems = false;
@@ -159,12 +197,13 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
             if (!p || !p->print || !p->show || !src)
                 continue;
             const bool checkbox = item.ctlType == QLatin1String("CHECKBOX");
-            const bool isLong = src->longChars > 0;
+            const QString longValue = checkbox ? QString() : longValueOf(item.ctlName, src->label, src->longChars, kLongValue);
+            const bool isLong = !longValue.isEmpty();
             hasLongItems = hasLongItems || isLong;
             // Every tick box is placed, ticked or not in the samples.
             QString value = checkbox ? QStringLiteral("√") : src->sample;
             if (page == 2 && isLong)
-                value = kLongValue.left(src->longChars);
+                value = longValue;
             if (value.trimmed().isEmpty())
                 continue;
             SCOPED_TRACE(s(item.ctlName + u' ' + value));
@@ -256,15 +295,38 @@ TEST_F(PrintedPositions, EverySampleLandsInItsBoxAndEveryDigitInItsCell)
             }
             EXPECT_GE(w.yMin, b.yMm - kInsideToleranceMm);
             EXPECT_LE(w.yMax, b.yMm + b.hMm + kInsideToleranceMm);
-            if (owner->singleLine) {
-                EXPECT_NEAR((w.yMin + w.yMax) / 2, b.yMm + b.hMm / 2, kCentreToleranceMm);
+            ++wordCount;
+            double edgeMm = std::max({b.xMm - w.xMin, b.yMm - w.yMin, w.yMax - b.yMm - b.hMm});
+            if (w.text.size() == 1 || !isCell(owner->item))
+                edgeMm = std::max(edgeMm, w.xMax - b.xMm - b.wMm);
+            if (edgeMm > worstEdgeMm) {
+                worstEdgeMm = edgeMm;
+                worstEdge = QStringLiteral("%1 %2 (template %3)").arg(owner->item, w.text).arg(t.id);
             }
+        }
+        // Every value fitted its box: nothing was cut short.
+        for (const PrintMessage &m : engine.takeMessages())
+            ADD_FAILURE() << s(m.text);
+        // The ink of a single line sits in the middle of its box.
+        for (const Printed &pr : printed) {
+            if (!pr.singleLine || pr.box.hMm <= 0)
+                continue;
+            const auto [inkTop, inkBottom] = inkRange(qFontFor(pr.out.font), &probe, pr.out.text);
+            const double centreMm = dotsToMm(pr.out.y + (inkTop + inkBottom) / 2);
+            ++centredLines;
+            worstCentreMm = std::max(worstCentreMm, std::abs(centreMm - pr.box.yMm - pr.box.hMm / 2));
+            EXPECT_NEAR(centreMm, pr.box.yMm + pr.box.hMm / 2, kCentreToleranceMm)
+                << s(pr.item + u' ' + pr.out.text) << " ink " << dotsToMm(pr.out.y + inkTop) << ".."
+                << dotsToMm(pr.out.y + inkBottom) << " mm, box " << pr.box.yMm << " + " << pr.box.hMm;
         }
         // What was printed is what the text layer holds, character for character.
         std::sort(wordChars.begin(), wordChars.end());
         std::sort(printedChars.begin(), printedChars.end());
         EXPECT_EQ(s(wordChars), s(printedChars));
     }
+    std::cout << "templates " << content.templates.size() << ", words " << wordCount << ": worst edge "
+              << worstEdgeMm << " mm (above 0: outside; " << s(worstEdge) << "); single lines " << centredLines
+              << ": worst ink centre " << worstCentreMm << " mm off the box's middle" << std::endl;
 }
 
 TEST_F(PrintedPositions, ProofSheetShowsWhatTheEnginePrints)

@@ -143,6 +143,8 @@ TEST_F(Designer, DrawsEveryItemWhereTheEnginePrintsIt)
     setColumn("ZDREMARK", "BreakNum", "4");
     setColumn("ZDREMARK", "BreakFontSize", 9);
     setColumn("ZDREMARK", "CtlLH", 45);
+    setColumn("ZDREMARK", "CtlW", 100); // three characters of 9 pt a line
+    setColumn("ZDREMARK", "CtlH", 120);
     setColumn("ZDOUTBANKACCT", "FitParam", "38");
     setColumn("ZDOUTCOMP", "Bold", 1);
     setColumn("ZDYT", "FitParam", "0"); // no pitch: one run of text
@@ -169,7 +171,7 @@ TEST_F(Designer, DrawsEveryItemWhereTheEnginePrintsIt)
             EXPECT_EQ(label.font.family(), qFontFor(out.font).family()) << item;
         }
     }
-    EXPECT_EQ(d.drawnLabels("ZDREMARK").size(), 2); // "三月份货款" broken after 4 characters
+    EXPECT_EQ(d.drawnLabels("ZDREMARK").size(), 2); // "三月份货款" broken where its 10 mm box ends
     EXPECT_GT(d.drawnLabels("ZDOUTBANKACCT").size(), 10); // one label per digit
 }
 

@@ -124,6 +124,9 @@ TfmCheckForm::TfmCheckForm(AppServices &services, const BillKind &kind, BillForm
         }
     });
     m_engine = std::make_unique<PrintEngine>(services.db(), &services.config());
+    // A value too long for its print box is flagged as it is typed: the
+    // print keeps it inside the box and would leave the rest off.
+    connect(m_doc.get(), &BillDocument::valueChanged, this, [this] { scheduleFitCheck(); });
     m_store = std::make_unique<BillStore>(services.db(), kind);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -135,6 +138,94 @@ TfmCheckForm::TfmCheckForm(AppServices &services, const BillKind &kind, BillForm
 }
 
 TfmCheckForm::~TfmCheckForm() = default;
+
+void TfmCheckForm::checkFit()
+{
+    m_fitPending = false;
+    // The whole page as the print lays it out: where a line starts hangs on
+    // the item before it, so one value can decide whether the next fits.
+    QMap<QString, QString> now; // by upper-case item
+    if (m_loadedTemplateId > 0) {
+        try {
+            if (!m_printCheck)
+                m_printCheck = std::make_unique<PrintCheck>(m_services.db());
+            for (const PrintMessage &m : m_printCheck->problems(*m_doc, m_loadedTemplateId))
+                if (!m.unfitItem.isEmpty())
+                    now.insert(m.unfitItem.toUpper(), m.text);
+        } catch (const DbError &) {
+            return; // the print reports a database that cannot be read
+        }
+    }
+    if (now == m_fitWarnings)
+        return;
+    auto controlOf = [this](const QString &key) -> QWidget * {
+        for (const QString &item : m_doc->items())
+            if (item.toUpper() == key)
+                return control(item);
+        return nullptr;
+    };
+    for (auto it = m_fitWarnings.cbegin(); it != m_fitWarnings.cend(); ++it) {
+        if (now.contains(it.key()))
+            continue;
+        if (QWidget *w = controlOf(it.key())) {
+            w->setToolTip(w->property("fitHint").toString());
+            w->setStyleSheet(w->property("fitStyle").toString());
+        }
+    }
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        QWidget *w = controlOf(it.key());
+        if (!w)
+            continue;
+        if (!m_fitWarnings.contains(it.key())) {
+            w->setProperty("fitHint", w->toolTip());
+            w->setProperty("fitStyle", w->styleSheet());
+            // A red frame on the box, whatever its kind.
+            w->setStyleSheet(w->styleSheet() + QStringLiteral("\n%1 { border: 1px solid #d00000; }")
+                                                   .arg(QString::fromLatin1(w->metaObject()->className())));
+        }
+        w->setToolTip(it.value());
+    }
+    m_fitWarnings = now;
+    showFitWarnings();
+}
+
+void TfmCheckForm::scheduleFitCheck()
+{
+    // Values set one after another (a bill opened, a template applied) are
+    // measured once, when the window is next idle or asked.
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_fitPending)
+            checkFit();
+    }, Qt::QueuedConnection);
+}
+
+QStringList TfmCheckForm::fitWarnings()
+{
+    if (m_fitPending)
+        checkFit();
+    return m_fitWarnings.values();
+}
+
+void TfmCheckForm::showFitWarnings()
+{
+    if (!m_picture)
+        return;
+    if (!m_fitWarning) {
+        m_fitWarning = new QLabel(m_picture);
+        m_fitWarning->setObjectName(QStringLiteral("lblFitWarning"));
+        m_fitWarning->setStyleSheet(QStringLiteral("QLabel { color: #d00000; background: #fff4c0; padding: 1px 4px; }"));
+        m_fitWarning->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const QStringList warnings = m_fitWarnings.values();
+    m_fitWarning->setText(warnings.join(QStringLiteral("；")));
+    m_fitWarning->setVisible(!warnings.isEmpty());
+    m_fitWarning->adjustSize();
+    m_fitWarning->move(2, 2);
+    m_fitWarning->raise();
+}
 
 // Down to a readable 7 pixels; the text shows from its start.
 void CheckFormParts::fitShownText(QLineEdit *e)

@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -308,6 +309,10 @@ protected:
 public:
     // The message for an account that two banks claim.
     static QString twoBanksMessage(const QString &account);
+    // What the window says about values too long for their print boxes
+    // ("备注放不下：…", one per item), as the print finds them laying out
+    // the whole page; empty when all fit.
+    QStringList fitWarnings();
 
 protected:
 
@@ -341,6 +346,15 @@ private:
     void applyHiding(const HidingBox &box);
     void buildCommonBlocks();
     void selectTab(const QString &lastName);
+    // Measures the item's value against its print box and flags its control
+    // (and the window's warning line) when it does not fit.
+    void checkFit();
+    void scheduleFitCheck();
+    void showFitWarnings();
+    QMap<QString, QString> m_fitWarnings; // by upper-case item
+    std::unique_ptr<PrintCheck> m_printCheck;
+    bool m_fitPending = false;
+    QLabel *m_fitWarning = nullptr;
     void loadDefaultInOrOutInfo();
     void placeToolbar();
     void layoutWindow();

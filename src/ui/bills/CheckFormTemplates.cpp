@@ -124,6 +124,8 @@ void TfmCheckForm::initFormType()
             }
     }
     m_loadedTemplateId = m_formTemplateId;
+    // Another template has other boxes: every value is measured again.
+    checkFit();
     templateApplied();
 }
 

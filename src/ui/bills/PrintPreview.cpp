@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -205,7 +206,8 @@ void Tfm_PrintPreview::FormShow()
     }
     LbTitle->setText(QStringLiteral("【") + m_services.catalog().loadCheckTypeFullNameByID(m_templateId)
                      + QStringLiteral("】打印预览"));
-    drawItems();
+    const auto rec = m_services.catalog().loadCheckTypeRecord(m_templateId);
+    setOffsets(rec ? rec->xMoveTenthMm : 0, rec ? rec->yMoveTenthMm : 0); // draws the items
     fillGrid();
 }
 
@@ -219,15 +221,17 @@ void Tfm_PrintPreview::drawItems()
         LbTitle->setText(QStringLiteral("未知的单据"));
         return;
     }
-    if (const auto rec = m_services.catalog().loadCheckTypeRecord(m_templateId))
-        setOffsets(rec->xMoveTenthMm, rec->yMoveTenthMm);
     // The page the print engine makes of the samples (an empty sample shows
-    // the item's label), drawn where the printer puts each text: the preview
-    // and the paper agree to the dot; the offset moves the whole page.
+    // the item's label), with the offset applied as the print applies it, so
+    // each text stands where the printer puts it: the preview and the paper
+    // agree to the dot. The paper area (its rulers) is moved by the offset;
+    // the texts are placed on the page in one step from the print's dots.
+    const bool moved = !ckNoMoveXY->isChecked();
     QList<TemplateProof::PlacedText> texts;
     QList<QList<QRect>> bars;
     try {
-        texts = TemplateProof::printSampleItems(m_services.db(), m_templateId, SampleEmpty::Label, &bars);
+        texts = TemplateProof::printSampleItems(m_services.db(), m_templateId, SampleEmpty::Label, &bars,
+                                                moved ? XMove->value() : 0, moved ? YMove->value() : 0);
     } catch (const DbError &e) {
         alert(QStringLiteral("读取打印项目失败：") + e.message(), QStringLiteral("错误"));
         return;
@@ -257,8 +261,10 @@ void Tfm_PrintPreview::drawText(const QString &objectName, const QString &item, 
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, t.font.color);
     l->setPalette(pal);
+    // Where the print puts it on the page, less where the paper area stands.
     const double scale = ppi / TemplateProof::kSampleDpi;
-    l->move(kRuler + int(std::lround(t.x * scale)), kRuler + int(std::lround(t.y * scale)));
+    const QPoint paper = panelCheck->pos();
+    l->move(kRuler + int(std::lround(t.x * scale)) - paper.x(), kRuler + int(std::lround(t.y * scale)) - paper.y());
     l->resize(l->sizeHint());
     l->show();
 }
@@ -282,15 +288,22 @@ void Tfm_PrintPreview::drawBars(const QString &objectName, const QList<QRect> &d
     l->setObjectName(objectName);
     l->setPixmap(pixmap);
     l->setAttribute(Qt::WA_TranslucentBackground);
-    l->move(kRuler + int(std::lround(box.x() * scale)), kRuler + int(std::lround(box.y() * scale)));
+    // Where the print puts it on the page, less where the paper area stands.
+    const QPoint paper = panelCheck->pos();
+    l->move(kRuler + int(std::lround(box.x() * scale)) - paper.x(),
+            kRuler + int(std::lround(box.y() * scale)) - paper.y());
     l->resize(size);
     l->show();
 }
 
 void Tfm_PrintPreview::setOffsets(int xMoveTenthMm, int yMoveTenthMm)
 {
-    XMove->setValue(xMoveTenthMm);
-    YMove->setValue(yMoveTenthMm);
+    {
+        const QSignalBlocker bx(XMove);
+        const QSignalBlocker by(YMove);
+        XMove->setValue(xMoveTenthMm);
+        YMove->setValue(yMoveTenthMm);
+    }
     applyOffsets();
 }
 
@@ -306,6 +319,9 @@ void Tfm_PrintPreview::applyOffsets()
         panelCheck->move(tenthMmToScreen(XMove->value(), ppi), tenthMmToScreen(YMove->value(), ppi));
         panelCheck->lower();
     }
+    // The texts move with the print's own rounding of the offset.
+    if (!m_kind.isEmpty())
+        drawItems();
 }
 
 QPoint Tfm_PrintPreview::paperOffset() const { return panelCheck->pos(); }

@@ -1,9 +1,80 @@
 #include "ui/bills/SystemPrinter.h"
 
 #include <QPageLayout>
+#include <cmath>
+#include <numeric>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPrintEngine>
+
+// The driver description calls are marked deprecated (for the day CUPS
+// drops drivers); they are how a queue's driver choices are read today.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <unistd.h>
+
+namespace {
+
+// The key under which Qt's CUPS print engine takes extra job options as
+// name, value pairs.
+const auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+} // namespace
+
+SystemPrinterDevice::DriverInfo SystemPrinterDevice::driverInfo(const QString &queueName)
+{
+    DriverInfo out;
+    if (queueName.isEmpty())
+        return out;
+    // The scheduler hands out a copy of the queue's driver description.
+    const QByteArray name = queueName.toUtf8();
+    const char *ppdPath = cupsGetPPD(name.constData());
+    if (!ppdPath)
+        return out;
+    const QByteArray path(ppdPath);
+    if (ppd_file_t *ppd = ppdOpenFile(path.constData())) {
+        if (ppd_option_t *option = ppdFindOption(ppd, "Resolution")) {
+            for (int i = 0; i < option->num_choices; ++i) {
+                const ResolutionChoice c = parseResolutionChoice(QString::fromUtf8(option->choices[i].choice));
+                if (c.x > 0)
+                    out.resolutions.append(c);
+            }
+        }
+        for (int i = 0; i < ppd->num_filters; ++i)
+            if (QByteArray(ppd->filters[i]).trimmed().endsWith("rastertoepson"))
+                out.printsFromTopOfForm = true;
+        ppdClose(ppd);
+    }
+    ::unlink(path.constData());
+    return out;
+}
+#pragma GCC diagnostic pop
+
+void SystemPrinterDevice::requestResolution(int dpi)
+{
+    if (m_printer->outputFormat() != QPrinter::NativeFormat || isPrinting())
+        return;
+    const DriverInfo driver = driverInfo(m_printer->printerName());
+    m_fromTopOfForm = driver.printsFromTopOfForm;
+    const ResolutionChoice choice = nearestResolution(driver.resolutions, dpi);
+    if (choice.name.isEmpty())
+        return;
+    m_resolutionChoice = choice.name;
+    m_printer->setResolution(std::min(choice.x, choice.y));
+    QStringList options = m_printer->printEngine()->property(CupsOptionsKey).toStringList();
+    bool set = false;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+        if (options.at(i) == QLatin1String("Resolution")) {
+            options[i + 1] = choice.name;
+            set = true;
+        }
+    if (!set)
+        options << QStringLiteral("Resolution") << choice.name;
+    m_printer->printEngine()->setProperty(CupsOptionsKey, options);
+}
 
 SystemPrinterDevice::SystemPrinterDevice(const QString &printerName)
 {
@@ -48,6 +119,8 @@ QString SystemPrinterDevice::name() const
 
 int SystemPrinterDevice::physicalTopOffset() const
 {
+    if (m_fromTopOfForm)
+        return 0; // the driver's first row of dots is the paper's top edge
     const int res = m_printer->resolution();
     const QPageLayout layout = m_printer->pageLayout();
     return layout.paintRectPixels(res).top() - layout.fullRectPixels(res).top();
@@ -62,6 +135,24 @@ void SystemPrinterDevice::prepareDocument()
         // so no paper form needs to be defined on the printer for it.
         const QPageLayout form = pageLayoutFor(m_printer->pageLayout().pageSize());
         m_printer->setPageSize(form.pageSize());
+        if (m_fromTopOfForm && orientation() == PaperOrientation::Portrait) {
+            // The driver leaves its side margins off the raster and starts
+            // at the head's left end: a page wider by them brings the form's
+            // right edge onto the paper. Its length stays the form's, so
+            // continuous forms stay in step.
+            // The page reaches the queue in whole points; its height is
+            // kept a whole number of the driver's rows as well, or the
+            // driver's raster, anchored at the page's foot, starts a
+            // fraction of a row off and rounds rows of text up or down.
+            const QMarginsF m = m_printer->pageLayout().minimumMargins(); // points
+            const QSizeF pt = form.pageSize().size(QPageSize::Point);
+            const int rowRes = m_printer->resolution();
+            const int step = rowRes > 0 ? 72 / std::gcd(72, rowRes) : 1; // points per whole row
+            const double height = std::max(1.0, std::round(pt.height() / step)) * step;
+            const QPageSize wider(QSizeF(std::round(pt.width() + m.left() + m.right()), height),
+                                  QPageSize::Point, QString(), QPageSize::ExactMatch);
+            m_printer->setPageSize(wider);
+        }
     }
     m_printer->setPageOrientation(orientation() == PaperOrientation::Landscape ? QPageLayout::Landscape
                                                                                : QPageLayout::Portrait);

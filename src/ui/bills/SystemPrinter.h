@@ -26,6 +26,25 @@ public:
     QPrinter &printer() { return *m_printer; }
     QString name() const override;
     int physicalTopOffset() const override;
+    // A CUPS queue whose driver offers resolutions (a dot-matrix printer's
+    // 60 / 120x60 / 180 / 360x180 / 360 dpi) is asked for the nearest one as
+    // the job's Resolution option; the page is then drawn in that
+    // resolution's dots. dpiY() is its vertical resolution, where the
+    // driver's rows of dots lie; a choice finer across draws in its coarser
+    // resolution, which the driver takes whole. Other printers keep theirs.
+    void requestResolution(int dpi) override;
+    // The driver's choice the job asks for ("" when none was asked).
+    QString resolutionChoice() const { return m_resolutionChoice; }
+    // What a CUPS queue's driver offers: its Resolution choices (none when it
+    // has no such option or is no CUPS queue), and whether it is the ESC/P
+    // dot-matrix raster driver, which prints its page's imageable area from
+    // where the paper stands (the top of form, the head's left end): on
+    // continuous paper the margins its description claims are not there.
+    struct DriverInfo {
+        QList<ResolutionChoice> resolutions;
+        bool printsFromTopOfForm = false;
+    };
+    static DriverInfo driverInfo(const QString &queueName);
 
 protected:
     QPagedPaintDevice *paintDevice() const override;
@@ -37,6 +56,11 @@ private:
 
     std::unique_ptr<QPrinter> m_printer;
     bool m_minimumMargins = false; // a named system printer, not one set up by the caller
+    QString m_resolutionChoice;
+    // The driver prints from the top of form: no unprintable top, and the
+    // page asked for is wider by the side margins so that the whole form's
+    // width reaches the paper.
+    bool m_fromTopOfForm = false;
 };
 
 // The printers QPrinterInfo lists; the set-up dialog is QPrintDialog.

@@ -923,11 +923,11 @@ void TfmTemplateDesigner::paintItem(const QString &nameIn)
         text = it->label;
     QList<PrintedLine> lines;
     try {
-        lines = itemLines(l, text, QStringLiteral("##"));
+        lines = itemLinesAsPrinted(l, text, QStringLiteral("##"));
     } catch (const std::invalid_argument &) {
         ItemLayout plain = l; // a pitch that is no number: drawn without cells
         plain.fitParam.clear();
-        lines = itemLines(plain, text, QStringLiteral("##"));
+        lines = itemLinesAsPrinted(plain, text, QStringLiteral("##"));
     }
     const bool wrapped = lines.size() > 1;
     QList<DrawnLabel> drawn;
