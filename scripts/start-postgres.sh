@@ -12,7 +12,7 @@
 # the tests that need it then skip.
 set -u
 
-BUILD=$(cd "${1:-build}" && pwd)
+BUILD=$(cd "${1:-build}" 2>/dev/null && pwd) || { echo "start-postgres: no build folder ${1:-build}" >&2; exit 1; }
 ACTION=${2:-start}
 PGROOT=$BUILD/pg
 DATA=$PGROOT/data

@@ -219,8 +219,9 @@ TEST_P(DbFixture, DialectStatementsRunOnTheEngine)
 TEST_P(DbFixture, ColumnTestsUseTheTableInfoNotAProbe)
 {
     // SQLite accepts a double-quoted unknown name as a string literal.
-    if (!onServer())
+    if (!onServer()) {
         EXPECT_NO_THROW(db.query("select \"NoSuch\" from T where 1>2"));
+    }
     EXPECT_FALSE(db.columnExists("T", "NoSuch"));
     EXPECT_TRUE(db.columnExists("t", "name"));
     EXPECT_FALSE(db.columnExists("Nosuch", "Name"));
