@@ -1,4 +1,5 @@
 #include "ui/app/MainMDI.h"
+#include "ui/common/OpenOrShow.h"
 #include "ui/app/HelpWindow.h"
 #include "ui/app/MdiScroll.h"
 
@@ -905,7 +906,7 @@ void Tfm_Main::openUserGuide()
     if (HelpManual::showChapter(QString()))
         return;
     RunPath::ensureUserGuide(getRunPath());
-    Desktop::BrowseURL(getRunPath() + QString::fromUtf8(RunPath::kUserGuide));
+    openOrShow(this, getRunPath() + QString::fromUtf8(RunPath::kUserGuide));
 }
 
 void Tfm_Main::SystemHelpClick()
@@ -940,7 +941,7 @@ void Tfm_Main::mRestartMeClick()
     QCoreApplication::quit();
 }
 
-void Tfm_Main::nEnterFolderClick() { Desktop::BrowseURL(getRunPath()); }
+void Tfm_Main::nEnterFolderClick() { openOrShow(this, getRunPath()); }
 
 void Tfm_Main::N10Click()
 {

@@ -1,4 +1,5 @@
 #include "ui/batch/ImportMatchCDHP.h"
+#include "ui/common/OpenOrShow.h"
 
 #include "app/AppServices.h"
 #include "base/Desktop.h"
@@ -195,5 +196,5 @@ void TfrmImportMatchCDHP::btStartClick()
 
 void TfrmImportMatchCDHP::btLogClick()
 {
-    Desktop::BrowseURL(logPath());
+    openOrShow(this, logPath());
 }

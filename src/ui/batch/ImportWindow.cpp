@@ -1,4 +1,5 @@
 #include "ui/batch/ImportWindow.h"
+#include "ui/common/OpenOrShow.h"
 
 #include "app/AppServices.h"
 #include "ui/batch/ImportColumnCfg.h"
@@ -443,5 +444,5 @@ void TfrmImport::btStopItClick()
 
 void TfrmImport::btLogClick()
 {
-    Desktop::BrowseURL(logPath());
+    openOrShow(this, logPath());
 }

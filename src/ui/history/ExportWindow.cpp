@@ -1,4 +1,5 @@
 #include "ui/history/ExportWindow.h"
+#include "ui/common/OpenOrShow.h"
 
 #include "base/Desktop.h"
 #include "history/GridExport.h"
@@ -175,7 +176,7 @@ void TfrmExportExcel::start()
     } else {
         alert(QStringLiteral("导出表格模板结束！\r") + path, QStringLiteral("提示"));
     }
-    Desktop::BrowseURL(path);
+    openOrShow(parentWidget(), path);
     close();
 }
 
