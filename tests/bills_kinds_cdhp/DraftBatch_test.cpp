@@ -132,6 +132,32 @@ TEST_F(DraftBatchTest, ABatchPrintsTheSamePagesAsTheDraftWindowFilledByHand)
     EXPECT_TRUE(prompts.shown.isEmpty()) << s(prompts.messages().join("|"));
 }
 
+// A long batch is confirmed before anything goes out and reported when done;
+// a short one (above) prints without a word.
+TEST_F(DraftBatchTest, ALongBatchAsksFirstAndSaysWhenItIsDone)
+{
+    openDraft();
+    db().exec("delete from MultiPrintCDHP");
+    for (int n = 0; n < 12; ++n)
+        addRow(kDrafts.at(n % kDrafts.size()));
+    device.clear();
+    const auto batch = batchWindow();
+    ASSERT_EQ(batch->model()->rowCount(), 12);
+
+    prompts.answers = {false};
+    batch->printAll();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().kind, "ask");
+    EXPECT_TRUE(prompts.shown.first().text.contains("将连续打印12张承兑汇票")) << s(prompts.shown.first().text);
+    EXPECT_EQ(device.log.count("begin"), 0) << "called off, yet something was sent";
+
+    prompts.shown.clear();
+    prompts.answers = {true};
+    batch->printAll();
+    EXPECT_EQ(device.pagesInLastDocument, 12);
+    EXPECT_EQ(s(prompts.lastMessage()), "批量打印完成，共送出12张承兑汇票。");
+}
+
 TEST_F(DraftBatchTest, NumbersAndTheColumnRewriteChangeTheListedRows)
 {
     openDraft();

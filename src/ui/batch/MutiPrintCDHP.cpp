@@ -33,6 +33,8 @@
 namespace {
 
 const QString kHint = QStringLiteral("提示");
+// From this many pages a batch is confirmed before and reported after.
+constexpr int kLongBatch = 10;
 
 
 QComboBox *partBox(QWidget *parent, const char *name)
@@ -372,6 +374,13 @@ void TfrmMutiPrintCDHP::printRows(const QList<int> &rows)
         alert(QStringLiteral("请先打开承兑汇票录入窗口，再批量打印！"), kHint);
         return;
     }
+    const QString kindName = form->document().kind().kindName;
+    if (rows.size() >= kLongBatch
+        && !alert(QStringLiteral("将连续打印%1张%2，请确认打印机里的票据够用。\r打印中可以点【中止打印】。确定开始打印吗？")
+                      .arg(rows.size())
+                      .arg(kindName),
+                  QStringLiteral("批量打印"), true, PromptIcon::Question))
+        return;
     // Every page starts from the bill the draft window shows; the rows are
     // read from the list as it stands.
     const QStringList fields = m_model->fieldNames();
@@ -428,6 +437,8 @@ void TfrmMutiPrintCDHP::printRows(const QList<int> &rows)
         alert(said.mid(0, 10).join(u'\n'), kHint, false, PromptIcon::Warning);
     if (m_report.stopped)
         alert(QStringLiteral("批量打印已中止，已经送出") + QString::number(m_report.pages) + QStringLiteral("张。"), kHint);
+    else if (m_report.printed && rows.size() >= kLongBatch)
+        alert(QStringLiteral("批量打印完成，共送出%1张%2。").arg(m_report.pages).arg(kindName), kHint);
 }
 
 // ---------------------------------------------------------------- numbers and rows
