@@ -1,5 +1,7 @@
 #include "db/ServerConnection.h"
 
+#include "db/SqlDialect.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUrl>
@@ -165,18 +167,8 @@ QString positional(const QString &sql, const SqlParams &params, QList<QVariant> 
     for (int i = 0; i < n;) {
         const QChar c = sql.at(i);
         if (c == u'\'' || c == u'"') {
-            int j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += sql.mid(i, qMin(j, n - 1) - i + 1);
+            const int j = closingQuote(sql, i);
+            out += sql.mid(i, j - i + 1);
             i = j + 1;
             continue;
         }

@@ -53,6 +53,24 @@ double leadingNumberValue(const QString &input)
     return m.captured(0).toDouble();
 }
 
+int closingQuote(const QString &sql, int start)
+{
+    const int n = int(sql.size());
+    const QChar quote = sql.at(start);
+    int j = start + 1;
+    while (j < n) {
+        if (sql.at(j) == quote) {
+            if (j + 1 < n && sql.at(j + 1) == quote) {
+                j += 2;
+                continue;
+            }
+            return j;
+        }
+        ++j;
+    }
+    return n - 1;
+}
+
 namespace {
 
 // Calls edit on every stretch of sql outside quoted texts ('...'), quoted
@@ -72,18 +90,8 @@ QString editOutsideQuotes(const QString &sql, const std::function<QString(const 
         const QChar c = sql.at(i);
         if (c == u'\'' || c == u'"') {
             flush();
-            int j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += sql.mid(i, qMin(j, n - 1) - i + 1);
+            const int j = closingQuote(sql, i);
+            out += sql.mid(i, j - i + 1);
             i = j + 1;
         } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
             flush();
@@ -195,6 +203,36 @@ QString namedSubqueries(const QString &sql)
     return out;
 }
 
+// cdate('2026-12-01')  →  a bound parameter holding the date in the stored form.
+void bindDateLiterals(QString &sql, TranslatedSql &out)
+{
+    static const QRegularExpression cdate(QStringLiteral(R"(\bcdate\s*\(\s*'([^']*)'\s*\))"), CI);
+    for (int n = 0;; ++n) {
+        const auto m = cdate.match(sql);
+        if (!m.hasMatch())
+            break;
+        const QString name = QStringLiteral("__cdate%1").arg(n);
+        const QString date = normalizeDateText(m.captured(1));
+        out.params.append({name, date.isEmpty() ? QVariant() : QVariant(date)});
+        sql.replace(m.capturedStart(0), m.capturedLength(0), QLatin1Char(':') + name);
+    }
+}
+
+// select [distinct] top N ...  →  select [distinct] ... LIMIT N (before a trailing ';').
+void topToLimit(QString &sql)
+{
+    static const QRegularExpression top(QStringLiteral(R"(^(\s*select\s+(?:distinct\s+)?)top\s+(\d+)\s+)"), CI);
+    const auto m = top.match(sql);
+    if (!m.hasMatch())
+        return;
+    const QString limit = m.captured(2);
+    sql.replace(m.capturedStart(0), m.capturedLength(0), m.captured(1));
+    int end = int(sql.size());
+    while (end > 0 && (sql.at(end - 1).isSpace() || sql.at(end - 1) == u';'))
+        --end;
+    sql.insert(end, QStringLiteral(" LIMIT ") + limit);
+}
+
 TranslatedSql translateForServer(const QString &input)
 {
     TranslatedSql out;
@@ -217,7 +255,6 @@ TranslatedSql translateForServer(const QString &input)
     const bool creates = createTable.match(input).hasMatch();
     const bool defines = creates || alterTable.match(input).hasMatch();
 
-    int cdates = 0;
     QString sql = editOutsideQuotes(input, [&](const QString &part) {
         QString s = part;
         // [name]  →  name (kept in lower case by the server, as every other name)
@@ -248,30 +285,9 @@ TranslatedSql translateForServer(const QString &input)
         return s;
     });
 
-    // cdate('2026-12-01')  →  a bound date in the stored form (the literal is
-    // quoted: found on the whole text)
-    static const QRegularExpression cdate(QStringLiteral(R"(\bcdate\s*\(\s*'([^']*)'\s*\))"), CI);
-    while (true) {
-        const auto m = cdate.match(sql);
-        if (!m.hasMatch())
-            break;
-        const QString name = QStringLiteral("__cdate%1").arg(cdates++);
-        const QString date = normalizeDateText(m.captured(1));
-        out.params.append({name, date.isEmpty() ? QVariant() : QVariant(date)});
-        sql.replace(m.capturedStart(0), m.capturedLength(0), QLatin1Char(':') + name);
-    }
-
-    // select [distinct] top N ...  →  select [distinct] ... LIMIT N
-    static const QRegularExpression top(
-        QStringLiteral(R"(^(\s*select\s+(?:distinct\s+)?)top\s+(\d+)\s+)"), CI);
-    if (const auto m = top.match(sql); m.hasMatch()) {
-        const QString limit = m.captured(2);
-        sql.replace(m.capturedStart(0), m.capturedLength(0), m.captured(1));
-        int end = int(sql.size());
-        while (end > 0 && (sql.at(end - 1).isSpace() || sql.at(end - 1) == u';'))
-            --end;
-        sql.insert(end, QStringLiteral(" LIMIT ") + limit);
-    }
+    // The date literal is quoted: found on the whole text.
+    bindDateLiterals(sql, out);
+    topToLimit(sql);
 
     sql = namedSubqueries(sql);
     if (creates)
@@ -363,31 +379,8 @@ TranslatedSql translateDialect(const QString &input, SqlTarget target)
         QStringLiteral(R"((\bADD\s+(?:column\s+)?\[?[\w]+\]?\s+)(?:datetime|date)\b)"), CI);
     sql.replace(addDate, QStringLiteral("\\1TEXT"));
 
-    // cdate('2026-12-01')  →  a bound date in the stored form
-    static const QRegularExpression cdate(QStringLiteral(R"(\bcdate\s*\(\s*'([^']*)'\s*\))"), CI);
-    int n = 0;
-    while (true) {
-        const auto m = cdate.match(sql);
-        if (!m.hasMatch())
-            break;
-        const QString name = QStringLiteral("__cdate%1").arg(n++);
-        const QString date = normalizeDateText(m.captured(1));
-        out.params.append({name, date.isEmpty() ? QVariant() : QVariant(date)});
-        sql.replace(m.capturedStart(0), m.capturedLength(0), QLatin1Char(':') + name);
-    }
-
-    // select [distinct] top N ...  →  select [distinct] ... LIMIT N
-    static const QRegularExpression top(
-        QStringLiteral(R"(^(\s*select\s+(?:distinct\s+)?)top\s+(\d+)\s+)"), CI);
-    if (const auto m = top.match(sql); m.hasMatch()) {
-        const QString limit = m.captured(2);
-        sql.replace(m.capturedStart(0), m.capturedLength(0), m.captured(1));
-        // Keep a trailing ';' after the LIMIT clause.
-        int end = int(sql.size());
-        while (end > 0 && (sql.at(end - 1).isSpace() || sql.at(end - 1) == u';'))
-            --end;
-        sql.insert(end, QStringLiteral(" LIMIT ") + limit);
-    }
+    bindDateLiterals(sql, out);
+    topToLimit(sql);
 
     out.sql = sql;
     return out;

@@ -37,3 +37,8 @@ QString normalizeDateText(const QString &text);
 // The number at the start of a text after currency signs, spaces and thousands
 // separators are dropped ("￥1,234.50" → 1234.5); 0 when there is none.
 double leadingNumberValue(const QString &text);
+
+// The index of the quote that closes the quoted text or name opening at
+// sql[start] (a doubled quote stays inside); the last index when it is never
+// closed.
+int closingQuote(const QString &sql, int start);
